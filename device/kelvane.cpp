@@ -1,0 +1,182 @@
+#include "device/kelvane.h"
+
+#include "settings/clock.h"
+#include "settings/gui.h"
+#include "settings/numberparsing.h"
+
+#include <QStringList>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const QByteArray reset_sequence("\x55\x55\x55\x55\x55\x55\x00\x00\x00\x04", 10);
+
+QString printable_copy(const QString &line)
+{
+    QString out;
+    for (const QChar c : line.trimmed()) {
+        const ushort code = c.unicode();
+        if (code == '\t' || (code >= 0x20 && code <= 0x7F))
+            out += c;
+        else
+            out += QStringLiteral("[0x%1]").arg(QString::number(code, 16).toUpper());
+    }
+    return out;
+}
+
+} // namespace
+
+Kelvane::Kelvane(const QString &name)
+{
+    port.setPortName(name);
+    port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    connect(&port, &QSerialPort::readyRead, this, &Kelvane::receive_data);
+    // A port that fails to open is not reported: the silence shows on the panel.
+    port.open(QIODevice::ReadWrite);
+}
+
+Kelvane::~Kelvane()
+{
+    port.close();
+}
+
+void Kelvane::receive_data()
+{
+    QByteArray bytes = port.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    rx_text += QString::fromUtf8(bytes);
+
+    int end;
+    while ((end = rx_text.indexOf(QLatin1String("\r\n"))) >= 0) {
+        // Take the line out before handling it: a handler that re-enters the
+        // event loop must not see it twice.
+        const QString line = rx_text.left(end);
+        rx_text.remove(0, end + 2);
+        process_line(line);
+    }
+    if (rx_text.size() > max_rx_text)
+        rx_text.clear();
+}
+
+void Kelvane::process_line(const QString &line)
+{
+    raw_text = printable_copy(line);
+    previous_line_time = last_line_time;
+    last_line_time = Clock::now();
+
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if (fields.size() != 7)
+        return;
+
+    bool ok = false;
+    voltage = fields.at(1).toDouble(&ok);
+    if (!ok)
+        return;
+    current = fields.at(2).toDouble(&ok);
+    if (!ok)
+        return;
+
+    QString id_text = fields.at(5);
+    id_text.remove(QStringLiteral("ID="));
+    const int base = detect_number_base(id_text);
+    if (base != 10)
+        id_text.remove(0, 2);
+    const qint64 value = id_text.toLongLong(&ok, base);
+    if (!ok)
+        return;
+    const qint32 previous_id = id;
+    id = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu));
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return;
+
+    const QString &letter = fields.at(6);
+    if (letter.size() != 1)
+        return;
+
+    if (id != previous_id)
+        emit sig_id_change();
+    last_valid_voltage = voltage;
+    last_valid_current = current;
+    switch (letter.at(0).unicode()) {
+    case 'O': state = Off; break;
+    case 'C': state = Charge; break;
+    case 'D': state = Discharge; break;
+    default: state = Unknown; break;
+    }
+    emit sig_measurement();
+
+    // The receivers may have commanded a new state; check against that one.
+    if (commanded_state == Unknown)
+        return;
+    if (commanded_state == state) {
+        stuck_count = 0;
+        return;
+    }
+    ++stuck_count;
+    if (stuck_count % 2 == 0) {
+        std::printf("Kelvane %d has been stuck for %d reads, re-sending last command.\n", id, stuck_count);
+        std::fflush(stdout);
+        set_state(commanded_state);
+    }
+}
+
+void Kelvane::set_state(int s)
+{
+    if (s == state && s == commanded_state)
+        return;
+    commanded_state = s;
+    switch (s) {
+    case Off: send_command("O"); break;
+    case Charge: send_command("C"); break;
+    case Discharge: send_command("D"); break;
+    default: break;
+    }
+}
+
+void Kelvane::send_command(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        Gui::show_error(QStringLiteral("Attempting to send zero-length command."));
+        return;
+    }
+    if (!port.isOpen())
+        return;  // write errors are not reported; the silence shows instead
+    port.write(bytes);
+    port.flush();
+}
+
+void Kelvane::send_reset()
+{
+    send_command(reset_sequence);
+}
+
+bool Kelvane::is_stuck() const
+{
+    return stuck_count > 4;
+}
+
+QString Kelvane::status_text() const
+{
+    qint64 age = last_line_time.isValid() ? last_line_time.secsTo(Clock::now()) : 0;
+    const qint64 days = age / 86400;
+    const qint64 hours = age / 3600 % 24;
+    const qint64 minutes = age / 60 % 60;
+    const qint64 seconds = age % 60;
+    QString text;
+    if (days)
+        text += QStringLiteral("%1d ").arg(days);
+    if (days || hours)
+        text += QStringLiteral("%1h ").arg(hours, 2, 10, QLatin1Char('0'));
+    if (days || hours || minutes)
+        text += QStringLiteral("%1m ").arg(minutes, 2, 10, QLatin1Char('0'));
+    text += QStringLiteral("%1s").arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 ago: %2").arg(text, raw_text);
+}
+
+QString Kelvane::port_name() const
+{
+    return port.portName();
+}

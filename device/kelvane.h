@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// Link to one battery discharge tester on a serial port. The tester streams
+// CR LF-terminated status lines of seven TAB-separated fields; we command it
+// with single letters. Receivers of the signals read the public fields.
+class Kelvane : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { Off = 0, Charge = 1, Discharge = 2, Unknown = 3 };
+
+    explicit Kelvane(const QString &port_name);
+    ~Kelvane() override;
+
+    void set_state(int state);
+    void send_command(const QByteArray &bytes);
+    void send_reset();
+    bool is_stuck() const;
+    QString status_text() const;
+    QString port_name() const;
+
+    // Beyond this many characters without CR LF the receive buffer is dropped,
+    // so a device that never ends its lines cannot grow memory without bound.
+    static constexpr int max_rx_text = 4096;
+
+    QString rx_text;
+    QSerialPort port;
+    int commanded_state = Unknown;
+    int stuck_count = 0;
+    QString raw_text;
+    QDateTime last_line_time;
+    double voltage = 0;
+    double current = 0;
+    QDateTime previous_line_time;
+    double last_valid_voltage = 0;
+    double last_valid_current = 0;
+    qint32 id = -1;
+    int state = Off;
+
+signals:
+    void sig_measurement();
+    void sig_id_change();
+
+private slots:
+    void receive_data();
+
+private:
+    void process_line(const QString &line);
+};

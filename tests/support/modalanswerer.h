@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+// Answers modal boxes from a timer so that no test ever hangs on one. Each
+// message box that appears is recorded (title and text) and answered with the
+// next queued button, or with the fallback once the queue is empty. Other
+// modal widgets (dialogs) go to the handler, or are rejected.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ModalAnswerer(QObject *parent = nullptr);
+
+    void answer(QMessageBox::StandardButton button) { queue.append(button); }
+    QMessageBox::StandardButton fallback = QMessageBox::Ok;
+    std::function<void(QWidget *)> dialog_handler;
+
+    QStringList titles;
+    QStringList texts;
+    int seen() const { return texts.size(); }
+
+private slots:
+    void poll();
+
+private:
+    QList<QMessageBox::StandardButton> queue;
+    QTimer timer;
+};

@@ -1,0 +1,147 @@
+#include "simulatedtester.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+SimulatedTester::SimulatedTester(QObject *parent) : QObject(parent)
+{
+    char name[256] = {};
+    termios raw;
+    cfmakeraw(&raw);
+    if (openpty(&master_fd, &slave_fd, name, &raw, nullptr) != 0) {
+        master_fd = slave_fd = -1;
+        return;
+    }
+    slave_path = QString::fromLocal8Bit(name);
+    fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+    notifier = new QSocketNotifier(master_fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SimulatedTester::read_master);
+    write_notifier = new QSocketNotifier(master_fd, QSocketNotifier::Write, this);
+    write_notifier->setEnabled(false);
+    connect(write_notifier, &QSocketNotifier::activated, this, &SimulatedTester::flush_pending);
+    connect(&stream_timer, &QTimer::timeout, this, [this] { step_and_send(stream_period_ms / 1000.0); });
+}
+
+SimulatedTester::~SimulatedTester()
+{
+    delete notifier;
+    delete write_notifier;
+    if (master_fd >= 0)
+        ::close(master_fd);
+    // The slave stays open until now so the master never sees a hang-up while
+    // the code under test reopens the port.
+    if (slave_fd >= 0)
+        ::close(slave_fd);
+}
+
+double SimulatedTester::open_circuit_voltage() const
+{
+    const double fraction = std::clamp(discharged_ah / capacity_ah, 0.0, 1.0);
+    return full_voltage - (full_voltage - empty_voltage) * fraction;
+}
+
+double SimulatedTester::reported_current() const
+{
+    if (fixed_readings)
+        return fixed_current;
+    switch (state_letter) {
+    case 'D': return discharge_current_a;
+    case 'C': return -charge_current_a;
+    default: return 0.0;
+    }
+}
+
+double SimulatedTester::terminal_voltage() const
+{
+    if (fixed_readings)
+        return fixed_voltage;
+    return open_circuit_voltage() - reported_current() * internal_resistance_ohm;
+}
+
+void SimulatedTester::step_and_send(double dt_s)
+{
+    if (!fixed_readings) {
+        const double ah = reported_current() * dt_s / 3600.0;
+        discharged_ah = std::max(0.0, discharged_ah + ah);
+        if (ah > 0)
+            true_discharged_ah += ah;
+    }
+    send_status();
+}
+
+QByteArray SimulatedTester::status_line() const
+{
+    return QStringLiteral("1\t%1\t%2\t0\t0\tID=%3\t%4\r\n")
+        .arg(terminal_voltage(), 0, 'f', 3)
+        .arg(reported_current(), 0, 'f', 3)
+        .arg(id_text)
+        .arg(QLatin1Char(state_letter))
+        .toUtf8();
+}
+
+void SimulatedTester::send_status()
+{
+    send_raw(status_line());
+}
+
+void SimulatedTester::send_raw(const QByteArray &bytes)
+{
+    if (master_fd < 0)
+        return;
+    pending += bytes;
+    flush_pending();
+}
+
+void SimulatedTester::flush_pending()
+{
+    // Write what the pty takes now; the rest goes out when it has room, so a
+    // large burst never blocks the event loop the reader runs on.
+    while (!pending.isEmpty()) {
+        const ssize_t n = ::write(master_fd, pending.constData(), size_t(pending.size()));
+        if (n > 0) {
+            pending.remove(0, int(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    write_notifier->setEnabled(!pending.isEmpty());
+}
+
+void SimulatedTester::start_streaming(int period_ms)
+{
+    stream_period_ms = period_ms;
+    stream_timer.start(period_ms);
+}
+
+void SimulatedTester::go_silent()
+{
+    stream_timer.stop();
+}
+
+void SimulatedTester::read_master()
+{
+    char buffer[512];
+    ssize_t n;
+    bool any = false;
+    while ((n = ::read(master_fd, buffer, sizeof buffer)) > 0) {
+        any = true;
+        received.append(buffer, int(n));
+        if (ignore_commands)
+            continue;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == 'O' || buffer[i] == 'C' || buffer[i] == 'D')
+                state_letter = buffer[i];
+        }
+    }
+    if (n < 0 && errno == EIO)
+        notifier->setEnabled(false);  // nobody holds the slave side
+    if (any)
+        emit sig_bytes_received();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// A battery tester played on the master side of a pseudo-terminal. The code
+// under test opens slave_name() through the real QSerialPort path.
+//
+// The pack model: open-circuit voltage falls linearly from full_voltage to
+// empty_voltage as amp-hours are taken out (capacity_ah), and climbs back while
+// charging; terminal voltage = OCV - I x R with I positive while discharging
+// (the load current the tester reports) and negative while charging.
+class SimulatedTester : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimulatedTester(QObject *parent = nullptr);
+    ~SimulatedTester() override;
+
+    bool is_open() const { return master_fd >= 0; }
+    QString slave_name() const { return slave_path; }
+
+    // Identity as written after "ID=" in field 5 (any text, e.g. "0x1F").
+    QString id_text = QStringLiteral("7");
+    // State letter reported in field 6.
+    char state_letter = 'O';
+    // When set, commands are recorded but not obeyed (a stuck tester).
+    bool ignore_commands = false;
+
+    // Pack model.
+    double capacity_ah = 2.0;
+    double full_voltage = 25.0;
+    double empty_voltage = 18.0;
+    double internal_resistance_ohm = 0.1;
+    double discharge_current_a = 1.0;
+    double charge_current_a = 1.0;
+    double discharged_ah = 0.0;       // charge taken out of a full pack
+    double true_discharged_ah = 0.0;  // integral of the discharge current, never reset
+
+    // While set, these readings replace the model's.
+    bool fixed_readings = false;
+    double fixed_voltage = 0;
+    double fixed_current = 0;
+
+    double open_circuit_voltage() const;
+    double terminal_voltage() const;
+    double reported_current() const;
+
+    // Advance the pack by dt seconds in its present state, then send one line.
+    void step_and_send(double dt_s);
+    // One status line from the present readings, without advancing the pack.
+    void send_status();
+    QByteArray status_line() const;
+    // Raw writes: a split line, garbage, anything.
+    void send_raw(const QByteArray &bytes);
+
+    // Stream a status line every period_ms (advancing the pack by that time).
+    void start_streaming(int period_ms);
+    void go_silent();
+
+    QByteArray received;  // every byte the tester got
+    int command_count(char letter) const { return received.count(letter); }
+
+signals:
+    void sig_bytes_received();
+
+private slots:
+    void read_master();
+    void flush_pending();
+
+private:
+    int master_fd = -1;
+    int slave_fd = -1;
+    QString slave_path;
+    QSocketNotifier *notifier = nullptr;
+    QSocketNotifier *write_notifier = nullptr;
+    QByteArray pending;  // bytes the pty would not take yet
+    QTimer stream_timer;
+    int stream_period_ms = 0;
+};
