@@ -5,3 +5,12 @@
 // Integers in files may carry a "0b", "0o" or "0x" prefix (either letter case).
 // Returns 2, 8, 16, or 10 for every other text; the text is not trimmed.
 int detect_number_base(const QString &text);
+
+// Base -1 takes the base from the prefix; otherwise 2 to 36. On failure the
+// target keeps its value. Unsigned targets refuse a leading "-".
+bool parse_number(QString text, quint8 &target, char base);
+bool parse_number(QString text, qint32 &target, char base);
+bool parse_number(QString text, quint16 &target, char base);
+
+// Exactly true_word or false_word (case-sensitive); otherwise out is unchanged.
+bool parse_bool(QString text, bool &out, const QString &true_word, const QString &false_word);
