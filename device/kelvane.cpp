@@ -82,7 +82,7 @@ void Kelvane::process_line(const QString &line)
     QString id_text = fields.at(5);
     id_text.remove(QStringLiteral("ID="));
     // The identity is read as 64 bits first so that an out-of-range value can
-    // still leave its low 32 bits behind, as the tester's old firmware expects.
+    // still leave its low 32 bits in id before it is refused.
     const int base = detect_number_base(id_text);
     if (base != 10)
         id_text.remove(0, 2);
