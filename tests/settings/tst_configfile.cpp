@@ -2,6 +2,7 @@
 
 #include "support/modalanswerer.h"
 #include "support/readonlypath.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,20 +10,6 @@
 
 namespace {
 
-void write_file(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
-
-QByteArray file_content(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // "[name]" for each section, then "key=value" for each of its keys, in order.
 QStringList dump(const ConfigFile &store)
@@ -101,7 +88,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, ok);
         QFETCH(QStringList, store);
-        write_file(path, content);
+        QVERIFY(write_test_file(path, content));
         ConfigFile config(path);
         QCOMPARE(config.read(), ok);
         QCOMPARE(dump(config), store);
@@ -117,7 +104,7 @@ private slots:
 
     void reading_adds_to_the_store()
     {
-        write_file(path, "[s]\nb=2\n");
+        QVERIFY(write_test_file(path, "[s]\nb=2\n"));
         ConfigFile config(path);
         config.set_value("s", "a", QStringLiteral("1"));
         config.set_value("t", "c", QStringLiteral("3"));
@@ -150,7 +137,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(int, value);
-        write_file(path, "[s]\nk = " + text.toLatin1() + "\n");
+        QVERIFY(write_test_file(path, "[s]\nk = " + text.toLatin1() + "\n"));
         ConfigFile config(path);
         QVERIFY(config.read());
         int target = 777;
@@ -225,7 +212,7 @@ private slots:
 
     void read_values_are_written_back_unchanged()
     {
-        write_file(path, "[s]\n  hex = 0x10 \nflag=yes\n");
+        QVERIFY(write_test_file(path, "[s]\n  hex = 0x10 \nflag=yes\n"));
         ConfigFile config(path);
         QVERIFY(config.read());
         int number = 0;
@@ -234,7 +221,7 @@ private slots:
         QCOMPARE(number, 16);
         QVERIFY(!config.get_value("s", "flag", flag));
         QVERIFY(config.write());
-        QCOMPARE(file_content(path), QByteArray("[s]\nflag=yes\nhex=0x10\n\n"));
+        QCOMPARE(test_file_content(path), QByteArray("[s]\nflag=yes\nhex=0x10\n\n"));
     }
 
     void sections_and_keys()
@@ -257,7 +244,7 @@ private slots:
         first->remove_key("b");
         QCOMPARE(config.section_names(), QStringList({"s"}));
         QVERIFY(config.write());
-        QCOMPARE(file_content(path), QByteArray("[s]\n\n"));
+        QCOMPARE(test_file_content(path), QByteArray("[s]\n\n"));
     }
 
     void write_order()
@@ -268,25 +255,25 @@ private slots:
         config.set_value("misc", "Z", QStringLiteral("upper"));
         config.set_value("directories", "log_directory", QStringLiteral("/logs"));
         QVERIFY(config.write());
-        QCOMPARE(file_content(path), QByteArray("[directories]\nlog_directory=/logs\n\n"
+        QCOMPARE(test_file_content(path), QByteArray("[directories]\nlog_directory=/logs\n\n"
                                                 "[misc]\nZ=upper\na=lower\nchart_refresh_rate_hz=3\n\n"));
     }
 
     void empty_store_writes_empty_file()
     {
-        write_file(path, "[old]\nk=v\n");
+        QVERIFY(write_test_file(path, "[old]\nk=v\n"));
         ConfigFile config(path);
         QVERIFY(config.write());
-        QCOMPARE(file_content(path), QByteArray());
+        QCOMPARE(test_file_content(path), QByteArray());
     }
 
     void read_and_write_normalises()
     {
-        write_file(path, "\n\n [ b ] \n y = 2 \n\n\n[a]\nx=1\n[b]\nz=3\ny=4\n");
+        QVERIFY(write_test_file(path, "\n\n [ b ] \n y = 2 \n\n\n[a]\nx=1\n[b]\nz=3\ny=4\n"));
         ConfigFile config(path);
         QVERIFY(config.read());
         QVERIFY(config.write());
-        QCOMPARE(file_content(path), QByteArray("[a]\nx=1\n\n[b]\ny=4\nz=3\n\n"));
+        QCOMPARE(test_file_content(path), QByteArray("[a]\nx=1\n\n[b]\ny=4\nz=3\n\n"));
         ConfigFile again(path);
         QVERIFY(again.read());
         QCOMPARE(dump(again), dump(config));
@@ -304,7 +291,7 @@ private slots:
 
     void read_only_file_shows_box_and_stays()
     {
-        write_file(path, "[old]\nk=v\n");
+        QVERIFY(write_test_file(path, "[old]\nk=v\n"));
         ReadOnlyPath read_only(path);
         if (!read_only.ok())
             QSKIP("cannot make a file read-only here");
@@ -314,14 +301,14 @@ private slots:
         QVERIFY(!config.write());
         QCOMPARE(answerer.titles, QStringList({"Error"}));
         QCOMPARE(answerer.texts, QStringList({QStringLiteral("Settings file (%1) is read-only.").arg(path)}));
-        QCOMPARE(file_content(path), QByteArray("[old]\nk=v\n"));
+        QCOMPARE(test_file_content(path), QByteArray("[old]\nk=v\n"));
     }
 
     // The file itself is writable, but its replacement cannot be made beside
     // it: the old settings must survive whole.
     void failed_write_keeps_old_file()
     {
-        write_file(path, "[old]\nk=v\n");
+        QVERIFY(write_test_file(path, "[old]\nk=v\n"));
         ReadOnlyPath read_only(dir.path());
         if (!read_only.ok())
             QSKIP("cannot make a directory read-only here");
@@ -331,7 +318,7 @@ private slots:
         ModalAnswerer answerer;
         QVERIFY(!config.write());
         QCOMPARE(answerer.seen(), 0);
-        QCOMPARE(file_content(path), QByteArray("[old]\nk=v\n"));
+        QCOMPARE(test_file_content(path), QByteArray("[old]\nk=v\n"));
     }
 
     void write_into_missing_directory_fails_quietly()
