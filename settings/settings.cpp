@@ -1,0 +1,184 @@
+#include "settings/settings.h"
+
+#include "settings/gui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+ConfigFile *Settings::store = nullptr;
+
+namespace {
+
+const QString section_directories = QStringLiteral("directories");
+const QString section_misc = QStringLiteral("misc");
+
+const QString key_log_directory = QStringLiteral("log_directory");
+const QString key_pdf_directory = QStringLiteral("pdf_directory");
+const QString key_archive_directory = QStringLiteral("archive_directory");
+const QString key_show_debug_info = QStringLiteral("show_debug_info");
+const QString key_copy_logs_when_pdf_generated = QStringLiteral("copy_logs_when_pdf_generated");
+const QString key_test_station_width_px = QStringLiteral("test_station_width_px");
+const QString key_header_image_filename = QStringLiteral("header_image_filename");
+const QString key_chart_refresh_rate_hz = QStringLiteral("chart_refresh_rate_hz");
+const QString key_log_all_telemetry = QStringLiteral("log_all_telemetry");
+const QString key_tarvo_qa_station = QStringLiteral("tarvo_qa_station");
+
+QString directory_override;
+
+// Every getter falls back to its default: the target is left alone when the
+// key is missing or does not convert.
+template <typename T>
+T get(const QString &section, const QString &key, T fallback)
+{
+    Settings::store->get_value(section, key, fallback);
+    return fallback;
+}
+
+QString get_text(const QString &section, const QString &key)
+{
+    return get(section, key, QString());
+}
+
+QString per_user_directory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
+
+QString Settings::log_directory() { return get_text(section_directories, key_log_directory); }
+QString Settings::pdf_directory() { return get_text(section_directories, key_pdf_directory); }
+QString Settings::archive_directory() { return get_text(section_directories, key_archive_directory); }
+QString Settings::header_image_filename() { return get_text(section_misc, key_header_image_filename); }
+bool Settings::show_debug_info() { return get(section_misc, key_show_debug_info, false); }
+bool Settings::copy_logs_when_pdf_generated() { return get(section_misc, key_copy_logs_when_pdf_generated, false); }
+bool Settings::tarvo_qa_station() { return get(section_misc, key_tarvo_qa_station, false); }
+int Settings::chart_refresh_rate_hz() { return get(section_misc, key_chart_refresh_rate_hz, 3); }
+int Settings::test_station_width_px() { return get(section_misc, key_test_station_width_px, 0); }
+
+void Settings::set_log_directory(const QString &value)
+{
+    store->set_value(section_directories, key_log_directory, value);
+}
+
+void Settings::set_pdf_directory(const QString &value)
+{
+    store->set_value(section_directories, key_pdf_directory, value);
+}
+
+void Settings::set_header_image_filename(const QString &value)
+{
+    store->set_value(section_misc, key_header_image_filename, value);
+}
+
+void Settings::set_show_debug_info(bool value)
+{
+    store->set_value(section_misc, key_show_debug_info, value);
+}
+
+void Settings::set_copy_logs_when_pdf_generated(bool value)
+{
+    store->set_value(section_misc, key_copy_logs_when_pdf_generated, value);
+}
+
+void Settings::set_chart_refresh_rate_hz(int value)
+{
+    store->set_value(section_misc, key_chart_refresh_rate_hz, value);
+}
+
+void Settings::set_test_station_width_px(int value)
+{
+    store->set_value(section_misc, key_test_station_width_px, value);
+}
+
+bool Settings::is_portable()
+{
+    return is_portable_directory(QCoreApplication::applicationDirPath());
+}
+
+bool Settings::is_portable_directory(const QString &executable_directory)
+{
+    return !executable_directory.contains(QLatin1String("Program Files"), Qt::CaseSensitive);
+}
+
+QString Settings::settings_directory()
+{
+    if (!directory_override.isEmpty())
+        return directory_override;
+    if (is_portable())
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Settings"));
+    return per_user_directory();
+}
+
+QString Settings::data_directory()
+{
+    return is_portable() ? QCoreApplication::applicationDirPath() : per_user_directory();
+}
+
+QString Settings::settings_file_path()
+{
+    return QDir(settings_directory()).filePath(QStringLiteral("kelvane.cfg"));
+}
+
+QString Settings::portability_mode_text()
+{
+    return is_portable() ? QStringLiteral("Portable") : QStringLiteral("Non-Portable");
+}
+
+bool Settings::load()
+{
+    const QString directory = settings_directory();
+    if (!QDir(directory).exists() && !QDir().mkpath(directory)) {
+        Gui::show_error(QStringLiteral("Cannot create settings directory (%1).").arg(directory));
+        return false;
+    }
+    if (!QFileInfo(directory).isWritable()) {
+        Gui::show_error(QStringLiteral("Settings directory (%1) is read-only.").arg(directory));
+        return false;
+    }
+
+    const QString path = settings_file_path();
+    // load() runs once in the application; tests run it again.
+    delete store;
+    store = new ConfigFile(path);
+
+    if (!QFileInfo::exists(path)) {
+        set_chart_refresh_rate_hz(3);
+        return store->write();
+    }
+    if (!QFileInfo(path).isWritable()) {
+        Gui::show_error(QStringLiteral("Settings file (%1) is read-only.").arg(path));
+        return false;
+    }
+    if (!store->read()) {
+        Gui::show_error(QStringLiteral("Unable to read %1.").arg(path));
+        return false;
+    }
+
+    const QString archive = archive_directory();
+    if (!archive.isEmpty()) {
+        set_pdf_directory(archive);
+        ConfigSection *directories = nullptr;
+        if (store->find_section(section_directories, directories))
+            directories->remove_key(key_archive_directory);
+        store->write();
+    }
+    ConfigSection *misc = nullptr;
+    if (store->find_section(section_misc, misc) && misc->values.contains(key_log_all_telemetry)) {
+        misc->remove_key(key_log_all_telemetry);
+        store->write();
+    }
+    return true;
+}
+
+bool Settings::save()
+{
+    return store->write();
+}
+
+void Settings::set_directory_override(const QString &directory)
+{
+    directory_override = directory.isEmpty() ? QString() : QDir::cleanPath(directory);
+}

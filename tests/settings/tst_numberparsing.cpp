@@ -1,0 +1,173 @@
+#include "settings/numberparsing.h"
+
+#include <QtTest>
+
+// The sentinel shows whether a failed parse left the target alone.
+class TestNumberParsing : public QObject
+{
+    Q_OBJECT
+
+private:
+    template <typename T>
+    void check_parse(T sentinel)
+    {
+        QFETCH(QString, text);
+        QFETCH(int, base);
+        QFETCH(bool, ok);
+        QFETCH(qlonglong, value);
+        T target = sentinel;
+        QCOMPARE(parse_number(text, target, char(base)), ok);
+        QCOMPARE(qlonglong(target), ok ? value : qlonglong(sentinel));
+    }
+
+    static void columns()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("base");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qlonglong>("value");
+    }
+
+private slots:
+    void base_prefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("base");
+        QTest::newRow("0x10") << "0x10" << 16;
+        QTest::newRow("0X10") << "0X10" << 16;
+        QTest::newRow("0b1") << "0b1" << 2;
+        QTest::newRow("0B1") << "0B1" << 2;
+        QTest::newRow("0o7") << "0o7" << 8;
+        QTest::newRow("0O7") << "0O7" << 8;
+        QTest::newRow("bare 0x") << "0x" << 16;
+        QTest::newRow("lone 0") << "0" << 10;
+        QTest::newRow("empty") << "" << 10;
+        QTest::newRow("00x1") << "00x1" << 10;
+        QTest::newRow("x10") << "x10" << 10;
+        QTest::newRow("017") << "017" << 10;
+        QTest::newRow("0d5") << "0d5" << 10;
+        QTest::newRow("leading space") << " 0x1F" << 10;
+    }
+
+    void base_prefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, base);
+        const QString copy = text;
+        QCOMPARE(detect_number_base(text), base);
+        QCOMPARE(text, copy);
+    }
+
+    void into_quint8_data()
+    {
+        columns();
+        QTest::newRow("255") << "255" << -1 << true << 255LL;
+        QTest::newRow("0") << "0" << -1 << true << 0LL;
+        QTest::newRow("256") << "256" << -1 << false << 0LL;
+        QTest::newRow("0xFF") << "0xFF" << -1 << true << 255LL;
+        QTest::newRow("0xff") << "0xff" << -1 << true << 255LL;
+        QTest::newRow("0x100") << "0x100" << -1 << false << 0LL;
+        QTest::newRow("0b11111111") << "0b11111111" << -1 << true << 255LL;
+        QTest::newRow("0B101") << "0B101" << -1 << true << 5LL;
+        QTest::newRow("0o377") << "0o377" << -1 << true << 255LL;
+        QTest::newRow("017 is decimal") << "017" << -1 << true << 17LL;
+        QTest::newRow("-1") << "-1" << -1 << false << 0LL;
+        QTest::newRow("-0") << "-0" << -1 << false << 0LL;
+        QTest::newRow("0x-1") << "0x-1" << -1 << false << 0LL;
+        QTest::newRow("0x alone") << "0x" << -1 << false << 0LL;
+        QTest::newRow("empty") << "" << -1 << false << 0LL;
+        QTest::newRow("12abc") << "12abc" << -1 << false << 0LL;
+        QTest::newRow("0b2") << "0b2" << -1 << false << 0LL;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << -1 << false << 0LL;
+        QTest::newRow("base 16 FF") << "FF" << 16 << true << 255LL;
+        QTest::newRow("base 2") << "101" << 2 << true << 5LL;
+        QTest::newRow("base 36") << "z" << 36 << true << 35LL;
+        QTest::newRow("base 0") << "1" << 0 << false << 0LL;
+        QTest::newRow("base 1") << "1" << 1 << false << 0LL;
+        QTest::newRow("base -2") << "1" << -2 << false << 0LL;
+        QTest::newRow("base 37") << "1" << 37 << false << 0LL;
+    }
+
+    void into_quint8() { check_parse<quint8>(42); }
+
+    void into_quint16_data()
+    {
+        columns();
+        QTest::newRow("65535") << "65535" << -1 << true << 65535LL;
+        QTest::newRow("65536") << "65536" << -1 << false << 0LL;
+        QTest::newRow("0o177777") << "0o177777" << -1 << true << 65535LL;
+        QTest::newRow("0xFFFF") << "0xFFFF" << -1 << true << 65535LL;
+        QTest::newRow("0x10000") << "0x10000" << -1 << false << 0LL;
+        QTest::newRow("-1") << "-1" << -1 << false << 0LL;
+        QTest::newRow("0x-1") << "0x-1" << -1 << false << 0LL;
+        QTest::newRow("empty") << "" << -1 << false << 0LL;
+        QTest::newRow("base 16 FFFF") << "FFFF" << 16 << true << 65535LL;
+        QTest::newRow("base 0") << "1" << 0 << false << 0LL;
+    }
+
+    void into_quint16() { check_parse<quint16>(4242); }
+
+    void into_qint32_data()
+    {
+        columns();
+        QTest::newRow("min") << "-2147483648" << -1 << true << -2147483648LL;
+        QTest::newRow("max") << "2147483647" << -1 << true << 2147483647LL;
+        QTest::newRow("max+1") << "2147483648" << -1 << false << 0LL;
+        QTest::newRow("min-1") << "-2147483649" << -1 << false << 0LL;
+        QTest::newRow("-5") << "-5" << -1 << true << -5LL;
+        QTest::newRow("0x-5") << "0x-5" << -1 << true << -5LL;
+        QTest::newRow("-0x5") << "-0x5" << -1 << false << 0LL;
+        QTest::newRow("0x7FFFFFFF") << "0x7FFFFFFF" << -1 << true << 2147483647LL;
+        QTest::newRow("0x80000000") << "0x80000000" << -1 << false << 0LL;
+        QTest::newRow("0x-80000000") << "0x-80000000" << -1 << true << -2147483648LL;
+        QTest::newRow("017") << "017" << -1 << true << 17LL;
+        QTest::newRow("0o17") << "0o17" << -1 << true << 15LL;
+        QTest::newRow("0b101") << "0b101" << -1 << true << 5LL;
+        QTest::newRow("12abc") << "12abc" << -1 << false << 0LL;
+        QTest::newRow("0x alone") << "0x" << -1 << false << 0LL;
+        QTest::newRow("empty") << "" << -1 << false << 0LL;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << -1 << false << 0LL;
+        QTest::newRow("base 16 FF") << "FF" << 16 << true << 255LL;
+        QTest::newRow("base 0") << "1" << 0 << false << 0LL;
+        QTest::newRow("base 1") << "1" << 1 << false << 0LL;
+    }
+
+    void into_qint32() { check_parse<qint32>(-777); }
+
+    void parse_bool_words_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("true_word");
+        QTest::addColumn<QString>("false_word");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("Yes") << "Yes" << "Yes" << "No" << true << true;
+        QTest::newRow("No") << "No" << "Yes" << "No" << true << false;
+        QTest::newRow("yes") << "yes" << "Yes" << "No" << false << false;
+        QTest::newRow("YES") << "YES" << "Yes" << "No" << false << false;
+        QTest::newRow("space Yes") << " Yes" << "Yes" << "No" << false << false;
+        QTest::newRow("Yes space") << "Yes " << "Yes" << "No" << false << false;
+        QTest::newRow("empty") << "" << "Yes" << "No" << false << false;
+        QTest::newRow("True") << "True" << "True" << "False" << true << true;
+        QTest::newRow("False") << "False" << "True" << "False" << true << false;
+        QTest::newRow("false") << "false" << "True" << "False" << false << false;
+        QTest::newRow("equal words") << "X" << "X" << "X" << true << true;
+    }
+
+    void parse_bool_words()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, true_word);
+        QFETCH(QString, false_word);
+        QFETCH(bool, ok);
+        QFETCH(bool, value);
+        for (const bool sentinel : {false, true}) {
+            bool out = sentinel;
+            QCOMPARE(parse_bool(text, out, true_word, false_word), ok);
+            QCOMPARE(out, ok ? value : sentinel);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumberParsing)
+#include "tst_numberparsing.moc"

@@ -1,0 +1,326 @@
+#include "settings/settings.h"
+
+#include "support/modalanswerer.h"
+#include "support/readonlypath.h"
+#include "support/testfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+// Every case loads from a settings directory inside its own temporary folder.
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> temp;
+    QString directory;
+    QString file_path;
+
+    // Writes the file, loads it, and expects no box.
+    bool load_file(const QByteArray &content)
+    {
+        if (!QDir().mkpath(directory) || !write_test_file(file_path, content))
+            return false;
+        ModalAnswerer answerer;
+        const bool ok = Settings::load();
+        if (answerer.seen() != 0)
+            qWarning() << "unexpected boxes" << answerer.texts;
+        return ok && answerer.seen() == 0;
+    }
+
+private slots:
+    void init()
+    {
+        temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(temp->isValid());
+        directory = temp->filePath("Settings");
+        file_path = directory + "/kelvane.cfg";
+        Settings::set_directory_override(directory);
+    }
+
+    void cleanup()
+    {
+        Settings::set_directory_override(QString());
+        temp.reset();
+    }
+
+    void paths_follow_the_override()
+    {
+        QCOMPARE(Settings::settings_directory(), directory);
+        QCOMPARE(Settings::settings_file_path(), file_path);
+        Settings::set_directory_override(directory + "/");
+        QCOMPARE(Settings::settings_directory(), directory);
+        QCOMPARE(Settings::settings_file_path(), file_path);
+    }
+
+    // The test executable lies in the build tree, which is a portable place.
+    void portable_paths()
+    {
+        Settings::set_directory_override(QString());
+        const QString exe_dir = QCoreApplication::applicationDirPath();
+        QVERIFY(Settings::is_portable());
+        QCOMPARE(Settings::portability_mode_text(), QStringLiteral("Portable"));
+        QCOMPARE(Settings::settings_directory(), exe_dir + "/Settings");
+        QCOMPARE(Settings::data_directory(), exe_dir);
+        QCOMPARE(Settings::settings_file_path(), exe_dir + "/Settings/kelvane.cfg");
+    }
+
+    void portability_rule_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("Program Files") << "C:/Program Files/Battery Tester" << false;
+        QTest::newRow("Program Files (x86)") << "C:/Program Files (x86)/Battery Tester" << false;
+        QTest::newRow("anywhere") << "D:/tools/my Program Filesystem" << false;
+        QTest::newRow("lower case") << "C:/program files/Battery Tester" << true;
+        QTest::newRow("upper case") << "C:/PROGRAM FILES/Battery Tester" << true;
+        QTest::newRow("ProgramFiles") << "C:/ProgramFiles/Battery Tester" << true;
+        QTest::newRow("desktop") << "C:/Users/tech/Desktop/Battery Tester" << true;
+    }
+
+    void portability_rule()
+    {
+        QFETCH(QString, directory);
+        QFETCH(bool, portable);
+        QCOMPARE(Settings::is_portable_directory(directory), portable);
+    }
+
+    void first_run_creates_directory_and_file()
+    {
+        directory = temp->filePath("a/b/Settings");
+        file_path = directory + "/kelvane.cfg";
+        Settings::set_directory_override(directory);
+        ModalAnswerer answerer;
+        QVERIFY(Settings::load());
+        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(test_file_content(file_path), QByteArray("[misc]\nchart_refresh_rate_hz=3\n\n"));
+        QCOMPARE(Settings::store->file->fileName(), file_path);
+        QCOMPARE(Settings::chart_refresh_rate_hz(), 3);
+    }
+
+    void first_run_defaults()
+    {
+        QVERIFY(Settings::load());
+        QCOMPARE(Settings::log_directory(), QString());
+        QCOMPARE(Settings::pdf_directory(), QString());
+        QCOMPARE(Settings::archive_directory(), QString());
+        QCOMPARE(Settings::header_image_filename(), QString());
+        QCOMPARE(Settings::show_debug_info(), false);
+        QCOMPARE(Settings::copy_logs_when_pdf_generated(), false);
+        QCOMPARE(Settings::tarvo_qa_station(), false);
+        QCOMPARE(Settings::test_station_width_px(), 0);
+        QCOMPARE(Settings::chart_refresh_rate_hz(), 3);
+    }
+
+    // A dangling link stands where the file would go: the directory is
+    // writable, the file cannot be created.
+    void first_run_file_cannot_be_created()
+    {
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(QFile::link(temp->filePath("missing/target.cfg"), file_path));
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::load());
+        QCOMPARE(answerer.seen(), 0);
+    }
+
+    // Each failure shows one box naming the path and leaves the file alone.
+    void load_failures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("names_file");
+        const QString no_directory = QStringLiteral("Cannot create settings directory (%1).");
+        QTest::newRow("file in the way") << "file in the way" << QByteArray() << no_directory << false;
+        QTest::newRow("read-only parent") << "read-only parent" << QByteArray() << no_directory << false;
+        QTest::newRow("read-only directory") << "read-only directory" << QByteArray("[misc]\n")
+                                             << "Settings directory (%1) is read-only." << false;
+        QTest::newRow("read-only file") << "read-only file" << QByteArray("[misc]\nchart_refresh_rate_hz=7\n")
+                                        << "Settings file (%1) is read-only." << true;
+        QTest::newRow("key before header") << "" << QByteArray("chart_refresh_rate_hz=3\n[misc]\n")
+                                           << "Unable to read %1." << true;
+        QTest::newRow("comment line") << "" << QByteArray("[misc]\n; note\n") << "Unable to read %1." << true;
+    }
+
+    void load_failures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(bool, names_file);
+        std::unique_ptr<ReadOnlyPath> read_only;
+        if (setup == "file in the way") {
+            QVERIFY(write_test_file(directory, "not a directory"));
+        } else if (setup == "read-only parent") {
+            read_only = std::make_unique<ReadOnlyPath>(temp->path());
+        } else {
+            QVERIFY(QDir().mkpath(directory));
+            QVERIFY(write_test_file(file_path, content));
+            if (setup == "read-only directory")
+                read_only = std::make_unique<ReadOnlyPath>(directory);
+            else if (setup == "read-only file")
+                read_only = std::make_unique<ReadOnlyPath>(file_path);
+        }
+        if (read_only && !read_only->ok())
+            QSKIP("cannot make a path read-only here");
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::load());
+        QCOMPARE(answerer.titles, QStringList({"Error"}));
+        QCOMPARE(answerer.texts, QStringList({message.arg(names_file ? file_path : directory)}));
+        if (setup == "read-only file")
+            QVERIFY(Settings::store->section_names().isEmpty());
+        if (!content.isEmpty())
+            QCOMPARE(test_file_content(file_path), content);
+    }
+
+    void getters_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("getter");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("debug Yes") << QByteArray("[misc]\nshow_debug_info=Yes") << "show_debug_info" << QVariant(true);
+        QTest::newRow("debug No") << QByteArray("[misc]\nshow_debug_info=No") << "show_debug_info" << QVariant(false);
+        QTest::newRow("debug yes") << QByteArray("[misc]\nshow_debug_info=yes") << "show_debug_info" << QVariant(false);
+        QTest::newRow("debug wrong section") << QByteArray("[directories]\nshow_debug_info=Yes") << "show_debug_info"
+                                             << QVariant(false);
+        QTest::newRow("copy logs") << QByteArray("[misc]\ncopy_logs_when_pdf_generated=Yes")
+                                   << "copy_logs_when_pdf_generated" << QVariant(true);
+        QTest::newRow("qa station") << QByteArray("[misc]\ntarvo_qa_station=Yes") << "tarvo_qa_station" << QVariant(true);
+        QTest::newRow("qa station TRUE") << QByteArray("[misc]\ntarvo_qa_station=TRUE") << "tarvo_qa_station"
+                                         << QVariant(false);
+        QTest::newRow("rate abc") << QByteArray("[misc]\nchart_refresh_rate_hz=abc") << "chart_refresh_rate_hz" << QVariant(3);
+        QTest::newRow("rate 0") << QByteArray("[misc]\nchart_refresh_rate_hz=0") << "chart_refresh_rate_hz" << QVariant(0);
+        QTest::newRow("rate -4") << QByteArray("[misc]\nchart_refresh_rate_hz=-4") << "chart_refresh_rate_hz" << QVariant(-4);
+        QTest::newRow("rate 0x10") << QByteArray("[misc]\nchart_refresh_rate_hz=0x10") << "chart_refresh_rate_hz"
+                                   << QVariant(16);
+        QTest::newRow("rate missing") << QByteArray("[misc]\n") << "chart_refresh_rate_hz" << QVariant(3);
+        QTest::newRow("rate too big") << QByteArray("[misc]\nchart_refresh_rate_hz=2147483648")
+                                      << "chart_refresh_rate_hz" << QVariant(3);
+        QTest::newRow("width 640") << QByteArray("[misc]\ntest_station_width_px=640") << "test_station_width_px"
+                                   << QVariant(640);
+        QTest::newRow("width abc") << QByteArray("[misc]\ntest_station_width_px=abc") << "test_station_width_px"
+                                   << QVariant(0);
+        QTest::newRow("log directory") << QByteArray("[directories]\nlog_directory = /data/logs ") << "log_directory"
+                                       << QVariant("/data/logs");
+        QTest::newRow("pdf directory") << QByteArray("[directories]\npdf_directory=/data/pdf") << "pdf_directory"
+                                       << QVariant("/data/pdf");
+        QTest::newRow("pdf directory in misc") << QByteArray("[misc]\npdf_directory=/data/pdf") << "pdf_directory"
+                                               << QVariant("");
+        QTest::newRow("header image") << QByteArray("[misc]\nheader_image_filename=/img/head.png")
+                                      << "header_image_filename" << QVariant("/img/head.png");
+    }
+
+    void getters()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, getter);
+        QFETCH(QVariant, value);
+        QVERIFY(load_file(content));
+        const QMap<QString, std::function<QVariant()>> getters = {
+            {"show_debug_info", [] { return QVariant(Settings::show_debug_info()); }},
+            {"copy_logs_when_pdf_generated", [] { return QVariant(Settings::copy_logs_when_pdf_generated()); }},
+            {"tarvo_qa_station", [] { return QVariant(Settings::tarvo_qa_station()); }},
+            {"chart_refresh_rate_hz", [] { return QVariant(Settings::chart_refresh_rate_hz()); }},
+            {"test_station_width_px", [] { return QVariant(Settings::test_station_width_px()); }},
+            {"log_directory", [] { return QVariant(Settings::log_directory()); }},
+            {"pdf_directory", [] { return QVariant(Settings::pdf_directory()); }},
+            {"header_image_filename", [] { return QVariant(Settings::header_image_filename()); }},
+        };
+        QVERIFY(getters.contains(getter));
+        QCOMPARE(getters.value(getter)(), value);
+    }
+
+    void setters_reach_the_file_on_save()
+    {
+        QVERIFY(Settings::load());
+        Settings::set_log_directory("/logs");
+        Settings::set_pdf_directory("/pdf");
+        Settings::set_header_image_filename("/head.jpg");
+        Settings::set_show_debug_info(true);
+        Settings::set_copy_logs_when_pdf_generated(false);
+        Settings::set_chart_refresh_rate_hz(10);
+        Settings::set_test_station_width_px(-1);
+        QCOMPARE(test_file_content(file_path), QByteArray("[misc]\nchart_refresh_rate_hz=3\n\n"));
+        QVERIFY(Settings::save());
+        QCOMPARE(test_file_content(file_path), QByteArray("[directories]\nlog_directory=/logs\npdf_directory=/pdf\n\n"
+                                                     "[misc]\nchart_refresh_rate_hz=10\n"
+                                                     "copy_logs_when_pdf_generated=No\n"
+                                                     "header_image_filename=/head.jpg\nshow_debug_info=Yes\n"
+                                                     "test_station_width_px=-1\n\n"));
+        QVERIFY(load_file(test_file_content(file_path)));
+        QCOMPARE(Settings::log_directory(), QStringLiteral("/logs"));
+        QCOMPARE(Settings::pdf_directory(), QStringLiteral("/pdf"));
+        QCOMPARE(Settings::header_image_filename(), QStringLiteral("/head.jpg"));
+        QCOMPARE(Settings::show_debug_info(), true);
+        QCOMPARE(Settings::copy_logs_when_pdf_generated(), false);
+        QCOMPARE(Settings::chart_refresh_rate_hz(), 10);
+        QCOMPARE(Settings::test_station_width_px(), -1);
+    }
+
+    void save_to_read_only_file()
+    {
+        QVERIFY(Settings::load());
+        Settings::set_chart_refresh_rate_hz(5);
+        ReadOnlyPath read_only(file_path);
+        if (!read_only.ok())
+            QSKIP("cannot make a file read-only here");
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::save());
+        QCOMPARE(answerer.texts, QStringList({QStringLiteral("Settings file (%1) is read-only.").arg(file_path)}));
+        QCOMPARE(test_file_content(file_path), QByteArray("[misc]\nchart_refresh_rate_hz=3\n\n"));
+    }
+
+    void archive_directory_migrates()
+    {
+        QVERIFY(load_file("[directories]\narchive_directory=/old/archive\npdf_directory=/new/pdf\n"
+                          "log_directory=/logs\n[misc]\nchart_refresh_rate_hz=2\n"));
+        QCOMPARE(Settings::pdf_directory(), QStringLiteral("/old/archive"));
+        QCOMPARE(Settings::archive_directory(), QString());
+        QCOMPARE(test_file_content(file_path), QByteArray("[directories]\nlog_directory=/logs\npdf_directory=/old/archive\n\n"
+                                                     "[misc]\nchart_refresh_rate_hz=2\n\n"));
+    }
+
+    void archive_directory_without_pdf_directory_migrates()
+    {
+        QVERIFY(load_file("[directories]\narchive_directory = /old\n"));
+        QCOMPARE(test_file_content(file_path), QByteArray("[directories]\npdf_directory=/old\n\n"));
+    }
+
+    // Without a migration the file is not written, so its layout stays.
+    void empty_archive_directory_stays()
+    {
+        const QByteArray content("[directories]\n  archive_directory =\npdf_directory=/pdf\n[misc]\n");
+        QVERIFY(load_file(content));
+        QCOMPARE(Settings::pdf_directory(), QStringLiteral("/pdf"));
+        QCOMPARE(test_file_content(file_path), content);
+        QVERIFY(Settings::store->sections.value("directories")->values.contains("archive_directory"));
+    }
+
+    void telemetry_key_removed_from_misc_only()
+    {
+        QVERIFY(load_file("[directories]\nlog_all_telemetry=Yes\n[misc]\nlog_all_telemetry=\nchart_refresh_rate_hz=3\n"));
+        QCOMPARE(test_file_content(file_path), QByteArray("[directories]\nlog_all_telemetry=Yes\n\n"
+                                                     "[misc]\nchart_refresh_rate_hz=3\n\n"));
+    }
+
+    void telemetry_key_elsewhere_stays_unwritten()
+    {
+        const QByteArray content("[directories]\nlog_all_telemetry=Yes\n");
+        QVERIFY(load_file(content));
+        QCOMPARE(test_file_content(file_path), content);
+    }
+
+    void both_migrations()
+    {
+        QVERIFY(load_file("[misc]\nlog_all_telemetry=No\n[directories]\narchive_directory=/a\npdf_directory=/p\n"));
+        QCOMPARE(test_file_content(file_path), QByteArray("[directories]\npdf_directory=/a\n\n[misc]\n\n"));
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
