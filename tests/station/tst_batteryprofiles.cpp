@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -89,6 +91,34 @@ const QByteArray sample_file = "[Sample Profile]\n"
                                "\n";
 
 } // namespace
+
+// Caps the size of any file the process writes, as a full disk would, while it
+// lives; writes past the cap fail instead of raising SIGXFSZ.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit cap = old_limit;
+        cap.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &cap) == 0;
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+    }
+    FileSizeCap(const FileSizeCap &) = delete;
+    FileSizeCap &operator=(const FileSizeCap &) = delete;
+    bool ok() const { return applied; }
+
+private:
+    rlimit old_limit{};
+    void (*old_handler)(int) = nullptr;
+    bool applied = false;
+};
 
 Q_DECLARE_METATYPE(QList<BatteryProfile>)
 
@@ -446,6 +476,7 @@ private slots:
         QTest::newRow("the file path is a directory") << QString("directory");
         QTest::newRow("the settings directory is a regular file") << QString("file");
         QTest::newRow("the old file is read-only") << QString("read-only");
+        QTest::newRow("the disk fills part-way") << QString("full");
     }
 
     void save_failure_is_reported()
@@ -454,6 +485,10 @@ private slots:
         std::unique_ptr<ReadOnlyPath> read_only;
         if (blocker == "directory") {
             QVERIFY(QDir().mkpath(BatteryProfiles::file_path()));
+        } else if (blocker == "full") {
+            QVERIFY(write_test_file(BatteryProfiles::file_path(), sample_file));
+            for (int i = 0; i < 50; ++i)
+                put(record(QStringLiteral("Filler %1").arg(i)));
         } else if (blocker == "read-only") {
             QVERIFY(write_test_file(BatteryProfiles::file_path(), sample_file));
             read_only = std::make_unique<ReadOnlyPath>(BatteryProfiles::file_path());
@@ -468,7 +503,15 @@ private slots:
         const QStringList before = dump_map();
 
         ModalAnswerer answerer;
-        QVERIFY(!BatteryProfiles::save());
+        {
+            // Far below the new file, above the old one.
+            std::unique_ptr<FileSizeCap> cap;
+            if (blocker == "full") {
+                cap = std::make_unique<FileSizeCap>(sample_file.size() * 2);
+                QVERIFY(cap->ok());
+            }
+            QVERIFY(!BatteryProfiles::save());
+        }
         QCOMPARE(answerer.titles, QStringList("Error"));
         QCOMPARE(answerer.texts,
                  QStringList(QStringLiteral("Unable to write the battery profiles file (%1).")
@@ -476,7 +519,7 @@ private slots:
         QCOMPARE(dump_map(), before);
         if (blocker == "directory")
             QVERIFY(QFileInfo(BatteryProfiles::file_path()).isDir());
-        else if (blocker == "read-only")
+        else if (blocker == "read-only" || blocker == "full")
             QCOMPARE(test_file_content(BatteryProfiles::file_path()), sample_file);
         else
             QCOMPARE(test_file_content(temp->filePath("plain_file")), QByteArray("keep me"));
