@@ -1,0 +1,437 @@
+#include "charts/axis.h"
+#include "charts/series.h"
+
+#include "support/recordingdevice.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QtTest>
+#include <limits>
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const char *const fatal_variable = "BT_SERIES_FATAL_SIDE";
+
+// A bottom axis 0..1 over x 0..1000 and a left axis 0..10 over y 500..0, so
+// that pixels are easy to predict.
+struct Axes
+{
+    Axis x{Axis::Bottom};
+    Axis y{Axis::Left};
+    Axes()
+    {
+        x.min = 0;
+        x.max = 1;
+        x.origin = 0;
+        x.length = 1000;
+        y.min = 0;
+        y.max = 10;
+        y.origin = 500;
+        y.length = 500;
+    }
+};
+
+Series make_series(Axes &axes, const QVector<QPointF> &points)
+{
+    Series series;
+    series.set_axes(&axes.x, &axes.y);
+    for (const QPointF &p : points)
+        series.add_point(p.x(), p.y());
+    return series;
+}
+
+QPolygonF polygon(std::initializer_list<QPointF> vertices)
+{
+    return QPolygonF(QVector<QPointF>(vertices));
+}
+
+QPointF pixel(const Series &series, double x, double y)
+{
+    return QPointF(series.to_pixel(x, y));
+}
+
+} // namespace
+
+class TestSeries : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs this binary as a child that binds a series to a wrong side.
+    static QProcess *start_fatal_child(const QString &side)
+    {
+        auto *child = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(fatal_variable), side);
+        child->setProcessEnvironment(env);
+        child->start(QCoreApplication::applicationFilePath(), QStringList());
+        return child;
+    }
+
+private slots:
+    void defaults()
+    {
+        const Series s;
+        QVERIFY(!s.x_axis);
+        QVERIFY(!s.y_axis);
+        QVERIFY(s.points.isEmpty());
+        QVERIFY(s.visible);
+        QVERIFY(s.name.isEmpty());
+        QCOMPARE(s.pen.color(), QColor(Qt::black));
+        QCOMPARE(s.pen.widthF(), 1.0);
+        QCOMPARE(s.pen.style(), Qt::SolidLine);
+        QCOMPARE(s.pen.capStyle(), Qt::SquareCap);
+        QCOMPARE(s.pen.joinStyle(), Qt::BevelJoin);
+        QCOMPARE(s.min_x, inf);
+        QCOMPARE(s.max_x, -inf);
+        QCOMPARE(s.min_y, inf);
+        QCOMPARE(s.max_y, -inf);
+        QCOMPARE(s.average_y(), 0.0);
+        QCOMPARE(s.index_of_x(1), -1);
+    }
+
+    void add_point_bounds()
+    {
+        Series s;
+        s.add_point(1, 5);
+        QCOMPARE(s.min_x, 1.0);
+        QCOMPARE(s.max_x, 1.0);
+        QCOMPARE(s.min_y, 5.0);
+        QCOMPARE(s.max_y, 5.0);
+        s.add_point(2, 3);
+        s.add_point(3, 7);
+        QCOMPARE(s.min_x, 1.0);
+        QCOMPARE(s.max_x, 3.0);
+        QCOMPARE(s.min_y, 3.0);
+        QCOMPARE(s.max_y, 7.0);
+        QCOMPARE(s.points, QList<QPointF>({{1, 5}, {2, 3}, {3, 7}}));
+        QCOMPARE(s.average_y(), 5.0);
+    }
+
+    void index_of_x_data()
+    {
+        QTest::addColumn<QVector<double>>("xs");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("index");
+        const QVector<double> three{1, 2, 3};
+        QTest::newRow("hit middle") << three << 2.0 << 1;
+        QTest::newRow("hit last") << three << 3.0 << 2;
+        QTest::newRow("hit first") << three << 1.0 << 0;
+        QTest::newRow("between") << three << 2.5 << -3;
+        QTest::newRow("below") << three << 0.5 << -1;
+        QTest::newRow("above") << three << 4.0 << -4;
+        QTest::newRow("empty") << QVector<double>() << 1.0 << -1;
+        QTest::newRow("single hit") << QVector<double>{7} << 7.0 << 0;
+        QTest::newRow("single above") << QVector<double>{7} << 8.0 << -2;
+        QVector<double> many;
+        for (int i = 0; i < 1000; ++i)
+            many.append(i * 0.5);
+        QTest::newRow("many hit") << many << 321.5 << 643;
+        QTest::newRow("many miss") << many << 321.25 << -644;
+    }
+
+    void index_of_x()
+    {
+        QFETCH(QVector<double>, xs);
+        QFETCH(double, x);
+        Series s;
+        for (double v : xs)
+            s.add_point(v, 0);
+        QTEST(s.index_of_x(x), "index");
+    }
+
+    void centroid_is_the_mean()
+    {
+        QCOMPARE(centroid({{1, 2}}), QPointF(1, 2));
+        QCOMPARE(centroid({{1, 2}, {3, 6}, {5, 1}}), QPointF(3, 3));
+    }
+
+    void to_pixel_uses_both_axes()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {});
+        QCOMPARE(s.to_pixel(0, 0), QPoint(0, 500));
+        QCOMPARE(s.to_pixel(1, 10), QPoint(1000, 0));
+        QCOMPARE(s.to_pixel(0.2507, 2.5), QPoint(250, 375));
+    }
+
+    void smoothing_windows()
+    {
+        Axes axes;
+        const Series s = make_series(
+            axes, {{0.05, 1}, {0.1, 2}, {0.15, 3}, {0.25, 4}, {0.3, 6}, {0.45, 8}});
+        const QPolygonF expected = polygon({
+            pixel(s, 0.05, 1),
+            pixel(s, (0.05 + 0.1 + 0.15) / 3, (1.0 + 2 + 3) / 3),
+            pixel(s, (0.25 + 0.3) / 2, 5),
+            pixel(s, 0.45, 8),
+            pixel(s, 0.45, 8),
+        });
+        QCOMPARE(s.line_vertices(0.2), expected);
+        QCOMPARE(expected[2], QPointF(275, 250));
+    }
+
+    void smoothing_edge_is_absolute()
+    {
+        // The first window (x up to 0.2) is empty; 0.5 starts the next one,
+        // whose edge is then 0.4, so the following points each close a window
+        // until the edge passes them.
+        Axes axes;
+        const Series s = make_series(axes, {{0.5, 1}, {0.55, 2}, {0.6, 3}, {0.62, 4}, {0.9, 5}});
+        // Edges: 0.2 -> (0.5 crosses, nothing held) 0.4 -> (0.55 crosses) 0.6
+        // -> 0.6 does not cross, 0.62 crosses -> 0.8 -> 0.9 crosses -> 1.0.
+        const QPolygonF expected = polygon({
+            pixel(s, 0.5, 1),
+            pixel(s, 0.5, 1),
+            pixel(s, (0.55 + 0.6) / 2, 2.5),
+            pixel(s, 0.62, 4),
+            pixel(s, 0.9, 5),
+            pixel(s, 0.9, 5),
+        });
+        QCOMPARE(s.line_vertices(0.2), expected);
+    }
+
+    void window_beyond_last_point_draws_every_point()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {{0.1, 1}, {0.2, 2}, {0.3, 3}});
+        const QPolygonF plain = polygon({pixel(s, 0.1, 1), pixel(s, 0.2, 2), pixel(s, 0.3, 3)});
+        QCOMPARE(s.line_vertices(0.31), plain);
+        // A window equal to the last x smooths: one window holds every point.
+        QCOMPARE(s.line_vertices(0.3),
+                 polygon({pixel(s, 0.1, 1), pixel(s, (0.1 + 0.2 + 0.3) / 3, 2), pixel(s, 0.3, 3)}));
+        QCOMPARE(s.line_vertices(0.25), polygon({pixel(s, 0.1, 1), pixel(s, (0.1 + 0.2) / 2, 1.5),
+                                                 pixel(s, 0.3, 3), pixel(s, 0.3, 3)}));
+    }
+
+    void window_zero_passes_through_every_point()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {{0.1, 1}, {0.2, 2}, {0.3, 3}});
+        const QPolygonF expected = polygon({pixel(s, 0.1, 1), pixel(s, 0.1, 1), pixel(s, 0.2, 2),
+                                 pixel(s, 0.3, 3), pixel(s, 0.3, 3)});
+        QCOMPARE(s.line_vertices(0), expected);
+    }
+
+    void single_point()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {{0.4, 5}});
+        QCOMPARE(s.line_vertices(0.5), polygon({pixel(s, 0.4, 5)}));
+        QCOMPARE(s.line_vertices(0.2), QPolygonF(QVector<QPointF>(3, pixel(s, 0.4, 5))));
+        QCOMPARE(s.line_vertices(0), QPolygonF(QVector<QPointF>(3, pixel(s, 0.4, 5))));
+        QCOMPARE(make_series(axes, {}).line_vertices(0.2), QPolygonF());
+    }
+
+    void draw_lines()
+    {
+        Axes axes;
+        Series s = make_series(axes, {{0.05, 1}, {0.1, 2}, {0.15, 3}, {0.25, 4}});
+        s.pen.setColor(Qt::red);
+        s.pen.setWidth(2);
+        RecordingDevice device;
+        QPainter painter(&device);
+        s.draw(&painter, false, 0.2, 3, 96, false);
+        painter.end();
+        const QVector<PaintRecord> lines = device.of_kind(PaintRecord::Polyline);
+        QCOMPARE(device.records.size(), 1);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].points, s.line_vertices(0.2));
+        QCOMPARE(lines[0].pen, s.pen);
+    }
+
+    void draw_nothing_without_points()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {});
+        RecordingDevice device;
+        QPainter painter(&device);
+        s.draw(&painter, false, 0, 3, 96, false);
+        s.draw(&painter, true, 0, 3, 96, false);
+        painter.end();
+        QVERIFY(device.records.isEmpty());
+    }
+
+    void printing_pen_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("width");
+        QTest::newRow("1200 dpi") << 1200 << 1200 * 0.5 / 72;
+        QTest::newRow("600 dpi") << 600 << 600 * 0.5 / 72;
+        QTest::newRow("72 dpi") << 72 << 0.5;
+    }
+
+    void printing_pen()
+    {
+        QFETCH(int, dpi);
+        QFETCH(double, width);
+        Axes axes;
+        Series s = make_series(axes, {{0.1, 1}, {0.2, 2}});
+        s.pen = QPen(QBrush(Qt::blue), 3, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+        RecordingDevice device(QSize(10000, 10000), dpi);
+        QPainter painter(&device);
+        s.draw(&painter, false, 0, 3, dpi, true);
+        s.draw(&painter, true, 0, 3, dpi, true);
+        painter.end();
+        QCOMPARE(device.records.size(), 3);
+        for (const PaintRecord &r : device.records) {
+            QCOMPARE(r.pen.widthF(), width);
+            QCOMPARE(r.pen.color(), QColor(Qt::blue));
+            QCOMPARE(r.pen.brush().style(), Qt::SolidPattern);
+            QCOMPARE(r.pen.style(), Qt::SolidLine);
+            QCOMPARE(r.pen.capStyle(), Qt::SquareCap);
+            QCOMPARE(r.pen.joinStyle(), Qt::BevelJoin);
+        }
+        if (dpi == 1200)
+            QVERIFY(qAbs(device.records[0].pen.widthF() - 8.333) < 0.001);
+    }
+
+    void draw_dots()
+    {
+        Axes axes;
+        Series s = make_series(axes, {{0.1, 1}, {0.5, 5}});
+        s.pen.setColor(Qt::darkGreen);
+        RecordingDevice device;
+        QPainter painter(&device);
+        painter.setBrush(Qt::yellow);
+        s.draw(&painter, true, 0.2, 3, 96, false);
+        // The dots leave the caller's brush alone.
+        QCOMPARE(painter.brush().color(), QColor(Qt::yellow));
+        painter.end();
+        const QVector<PaintRecord> dots = device.of_kind(PaintRecord::Ellipse);
+        QCOMPARE(dots.size(), 2);
+        QCOMPARE(device.records.size(), 2);
+        const QPoint c0 = s.to_pixel(0.1, 1);
+        const QPoint c1 = s.to_pixel(0.5, 5);
+        QCOMPARE(dots[0].rects.first(), QRectF(c0.x() - 3, c0.y() - 3, 6, 6));
+        QCOMPARE(dots[1].rects.first(), QRectF(c1.x() - 3, c1.y() - 3, 6, 6));
+        for (const PaintRecord &dot : dots) {
+            QCOMPARE(dot.pen, s.pen);
+            QCOMPARE(dot.brush.style(), Qt::SolidPattern);
+            QCOMPARE(dot.brush.color(), QColor(Qt::darkGreen));
+        }
+    }
+
+    void draw_dots_pixels()
+    {
+        Axes axes;
+        axes.x.length = 100;
+        axes.y.origin = 50;
+        axes.y.length = 50;
+        Series s = make_series(axes, {{0.5, 5}});
+        s.pen.setColor(Qt::red);
+        QImage image(100, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        s.draw(&painter, true, 0, 3, 96, false);
+        painter.end();
+        const QPoint c = s.to_pixel(0.5, 5);
+        QCOMPARE(c, QPoint(50, 25));
+        QCOMPARE(image.pixelColor(c), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(c + QPoint(-5, 0)), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(c + QPoint(0, 5)), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(c + QPoint(-2, -1)), QColor(Qt::red));
+    }
+
+    void far_points_draw_safely()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {{0.1, 1}, {0.2, inf}, {0.3, -1e300}, {0.4, 2}});
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        s.draw(&painter, false, 0, 3, 96, false);
+        s.draw(&painter, true, 0, 3, 96, false);
+        painter.end();
+    }
+
+    void set_axes_binds()
+    {
+        Axis top(Axis::Top);
+        Axis right(Axis::Right);
+        Series s;
+        s.set_axes(&top, &right);
+        QCOMPARE(s.x_axis, &top);
+        QCOMPARE(s.y_axis, &right);
+    }
+
+    void wrong_side_ends_the_process_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray end = "the application will now terminate\n";
+        const QByteArray x = "Series::Series(): x_axis must be top or bottom\n" + end;
+        const QByteArray y = "Series::Series(): y_axis must be left or right\n" + end;
+        QTest::newRow("x on left") << "x-left" << x;
+        QTest::newRow("x on right") << "x-right" << x;
+        QTest::newRow("y on bottom") << "y-bottom" << y;
+        QTest::newRow("y on top") << "y-top" << y;
+        QTest::newRow("both wrong: x first") << "both" << x;
+        QTest::newRow("no x axis") << "x-null" << x;
+    }
+
+    void wrong_side_ends_the_process()
+    {
+        QFETCH(QString, side);
+        QFETCH(QByteArray, message);
+        std::unique_ptr<QProcess> child(start_fatal_child(side));
+        QVERIFY(child->waitForStarted(10000));
+        child->closeWriteChannel(); // end of input: the wait cannot hang
+        QVERIFY(child->waitForFinished(60000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 1);
+        QCOMPARE(child->readAllStandardOutput(), message);
+    }
+
+    void wrong_side_waits_for_a_line_after_white_space()
+    {
+        std::unique_ptr<QProcess> child(start_fatal_child(QStringLiteral("x-left")));
+        QVERIFY(child->waitForStarted(10000));
+        child->write("\n  \n\t");
+        // Blank lines do not end the wait...
+        QVERIFY(!child->waitForFinished(300));
+        // ...a line does, with the input still open.
+        child->write("ok\n");
+        QVERIFY(child->waitForFinished(60000));
+        QCOMPARE(child->exitCode(), 1);
+        QVERIFY(child->readAllStandardOutput().startsWith("Series::Series(): x_axis"));
+    }
+};
+
+// The child side of wrong_side_ends_the_process: bind, which must not return.
+static int run_fatal_child(const QByteArray &side)
+{
+    Axis top(Axis::Top);
+    Axis bottom(Axis::Bottom);
+    Axis left(Axis::Left);
+    Axis right(Axis::Right);
+    Series series;
+    if (side == "x-left")
+        series.set_axes(&left, &left);
+    else if (side == "x-right")
+        series.set_axes(&right, &left);
+    else if (side == "y-bottom")
+        series.set_axes(&bottom, &bottom);
+    else if (side == "y-top")
+        series.set_axes(&top, &top);
+    else if (side == "both")
+        series.set_axes(&left, &top);
+    else if (side == "x-null")
+        series.set_axes(nullptr, &left);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(fatal_variable))
+        return run_fatal_child(qgetenv(fatal_variable));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestSeries test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_series.moc"
