@@ -190,6 +190,71 @@ void add_sample_points(TestCycle &cycle, const Sample &sample)
     cycle.amp_hours = sample.amp_hours;
 }
 
+// The plain decimals the writers write ("-12.345"), read in one pass: the
+// mantissa and the power of ten are both exact, so the one division rounds
+// as the full conversion would. -1 when any field is not of that form; the
+// caller then takes the general path.
+int read_plain_numbers(const QString &line, QChar separator, double *values)
+{
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int max_digits = 15;  // below 2^53
+    const QChar *p = line.constData();
+    const QChar *const end = p + line.size();
+    int count = 0;
+    for (;;) {
+        const bool negative = p < end && *p == QLatin1Char('-');
+        if (negative)
+            ++p;
+        quint64 mantissa = 0;
+        int digits = 0;
+        int decimals = 0;
+        bool in_fraction = false;
+        for (; p < end; ++p) {
+            const ushort c = p->unicode();
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + (c - '0');
+                ++digits;
+                decimals += in_fraction;
+            } else if (c == '.' && !in_fraction) {
+                in_fraction = true;
+            } else {
+                break;
+            }
+        }
+        if (digits == 0 || digits > max_digits)
+            return -1;
+        const double value = double(mantissa) / powers_of_ten[decimals];
+        if (count < max_fields)
+            values[count] = negative ? -value : value;
+        ++count;
+        if (p == end)
+            return count;
+        if (*p != separator)
+            return -1;
+        ++p;
+    }
+}
+
+// A discharge data line: time, amp-hours, voltage, current and, with a fifth
+// field, the internal resistance in ohms.
+bool add_current_sample(TestStation &station, ReaderState &state, const double *values, int count)
+{
+    if (count != 4 && count != 5)
+        return false;
+    const Sample sample{values[0], values[1], values[2], values[3]};
+    TestCycle &cycle = *station.current_cycle;
+    cycle.watt_hours += interval_watt_hours(state, sample);
+    add_sample_points(cycle, sample);
+    // The file holds ohms, the series milliohms.
+    if (count == 5)
+        cycle.ir_series.add_point(sample.amp_hours, values[4] * 1000);
+    state.time = sample.time;
+    state.voltage = sample.voltage;
+    state.current = sample.current;
+    return true;
+}
+
 bool read_current_data_line(TestStation &station, ReaderState &state, const QString &line)
 {
     QStringRef fields[max_fields];
@@ -206,21 +271,12 @@ bool read_current_data_line(TestStation &station, ReaderState &state, const QStr
         return false;
     if (fields[0] == QLatin1String("Time (s)"))
         return true;
-
-    Sample sample;
-    double ir_ohm = 0;
-    if (!read_sample(fields, sample) || (count == 5 && !parse_double(fields[4], ir_ohm)))
-        return false;
-    TestCycle &cycle = *station.current_cycle;
-    cycle.watt_hours += interval_watt_hours(state, sample);
-    add_sample_points(cycle, sample);
-    // The file holds ohms, the series milliohms.
-    if (count == 5)
-        cycle.ir_series.add_point(sample.amp_hours, ir_ohm * 1000);
-    state.time = sample.time;
-    state.voltage = sample.voltage;
-    state.current = sample.current;
-    return true;
+    double values[max_fields];
+    for (int i = 0; i < count; ++i) {
+        if (!parse_double(fields[i], values[i]))
+            return false;
+    }
+    return add_current_sample(station, state, values, count);
 }
 
 // The fixed lines 2 to 7 of the older format.
@@ -487,7 +543,17 @@ bool TestStation::read_current_log(QTextStream &stream)
 {
     ReaderState state;
     QString line;
+    double values[max_fields];
     while (stream.readLineInto(&line)) {
+        // Nearly every line of a log is a discharge line of plain numbers.
+        if (state.section == Section::Discharge) {
+            const int count = read_plain_numbers(line, QLatin1Char(','), values);
+            if (count >= 0) {
+                if (!add_current_sample(*this, state, values, count))
+                    return false;
+                continue;
+            }
+        }
         const int colon = line.indexOf(QLatin1Char(':'));
         const bool ok = colon >= 0 ? read_current_key(*this, state, line.left(colon).trimmed(),
                                                       line.mid(colon + 1).trimmed())

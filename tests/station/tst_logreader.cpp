@@ -314,6 +314,35 @@ private slots:
         QVERIFY(std::isinf(cycle(0).ir_series.points.at(1).y()));
     }
 
+    void numbers_read_to_the_nearest_double_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tenth") << "0.1";
+        QTest::newRow("negative zero") << "-0.00";
+        QTest::newRow("fifteen digits") << "12345678901.2345";
+        QTest::newRow("sixteen digits") << "1234567890123.456";
+        QTest::newRow("seventeen digits") << "0.30000000000000004";
+        QTest::newRow("many leading zeros") << "0.0000000000000000001";
+        QTest::newRow("exponent") << "1.5e-05";
+        QTest::newRow("trailing point") << "3.";
+        QTest::newRow("leading point") << ".25";
+        QTest::newRow("big") << "98765432109876543210";
+    }
+
+    void numbers_read_to_the_nearest_double()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        const double expected = text.toDouble(&ok);
+        QVERIFY(ok);
+        QVERIFY(read(title() + discharge_header(1) + QStringLiteral("%1,%1,%1,%1,%1\n").arg(text)));
+        const QPointF v = cycle(0).voltage_series.points.value(0);
+        QCOMPARE(qint64(qFloatDistance(v.x(), expected)), qint64(0));
+        QCOMPARE(std::signbit(v.y()), std::signbit(expected));
+        QCOMPARE(v.y(), expected);
+        QCOMPARE(cycle(0).ir_series.points.value(0).y(), expected * 1000);
+    }
+
     void watt_hours_start_from_zero_in_every_discharge()
     {
         QVERIFY(read(title() + discharge_header(1) + QStringLiteral("1.0,0.003,40.00,10.00\n")
