@@ -23,12 +23,24 @@ private:
         if (!write_test_file(path, "<!DOCTYPE html>\n<html><head><title>Help</title></head><body>\n" + body
                                        + "\n</body></html>\n"))
             return "<fixture not written>";
+        return load_and_capture(path);
+    }
+
+    // What loading printed; the capture ends before any check can fail.
+    static QByteArray load_and_capture(const QString &path)
+    {
         StdoutCapture capture;
         load_tooltips(path);
         return capture.text();
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The built-in page lives in a static library here; link it in.
+        Q_INIT_RESOURCE(resources);
+    }
+
     void init()
     {
         QVERIFY(dir.isValid());
@@ -163,9 +175,7 @@ private slots:
     void missing_page_loads_nothing()
     {
         ModalAnswerer answerer;
-        StdoutCapture capture;
-        load_tooltips(dir.filePath("nowhere.html"));
-        QCOMPARE(capture.text(), QByteArray());
+        QCOMPARE(load_and_capture(dir.filePath("nowhere.html")), QByteArray());
         QCOMPARE(answerer.seen(), 0);
         QVERIFY(tooltip_texts.isEmpty());
     }
@@ -192,6 +202,33 @@ private slots:
         QCOMPARE(answerer.titles, QStringList({"Error", "Error"}));
         QCOMPARE(answerer.texts, QStringList({"Tooltip 58 requested but not present in help file.",
                                                 "Tooltip 58 requested but not present in help file."}));
+    }
+
+    // Every id that a form requests, and nothing else beyond the prose-only
+    // entries 1 to 15.
+    void built_in_page_loads_cleanly()
+    {
+        QList<qint32> requested = {5};
+        for (qint32 id = 16; id <= 63; ++id) {
+            if (id != 38)
+                requested << id;
+        }
+        requested << 65;
+        ModalAnswerer answerer;
+        QCOMPARE(load_and_capture(QStringLiteral(":/help.html")), QByteArray());
+        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(tooltip_texts.size(), 63);
+        for (const qint32 id : requested) {
+            QVERIFY2(!tooltip_texts.value(id).trimmed().isEmpty(), qPrintable(QString::number(id)));
+            QLabel label;
+            set_tooltip(&label, id);
+            QVERIFY(label.toolTip().startsWith("<qt>"));
+        }
+        for (qint32 id = 1; id <= 15; ++id)
+            QVERIFY2(tooltip_texts.contains(id), qPrintable(QString::number(id)));
+        QVERIFY(!tooltip_texts.contains(38));
+        QVERIFY(!tooltip_texts.contains(64));
+        QCOMPARE(answerer.seen(), 0);
     }
 };
 
