@@ -7,6 +7,8 @@
 // Then prints the ratio ours/floor and the memory one load takes.
 
 #include "settings/clock.h"
+#include "settings/settings.h"
+#include "settings/tooltips.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
@@ -129,6 +131,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // What building a station reads: settings and tooltips.
+    Settings::set_directory_override(dir.filePath(QStringLiteral("Settings")));
+    if (!Settings::load())
+        return 1;
+    Q_INIT_RESOURCE(resources);
+    load_tooltips(QStringLiteral(":/help.html"));
     log_path = dir.filePath(QStringLiteral("Pack A_SN7.csv"));
     Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
     write_log(log_path);

@@ -14,6 +14,7 @@
 
 class Kelvane;
 class QFile;
+class QLineEdit;
 class QTextStream;
 class TarvoSerialDevice;
 class TestCycle;
@@ -30,6 +31,14 @@ public:
     // Takes ownership of device; a null device makes a preview station.
     TestStation(QWidget *parent, Kelvane *device);
     ~TestStation() override;
+
+    // Identity (teststation.cpp).
+    // "Station <tester id>" or "Preview <preview_number>".
+    QString name() const;
+    QString tester_port_name() const;
+    // Always empty: no charger is ever attached.
+    QString charger_port_name() const;
+    void fill_color_combo();
 
     // Engine (teststation_engine.cpp).
     int phase() const;
@@ -79,6 +88,15 @@ public:
 
     // Display (teststation_display.cpp).
     void refresh_display();
+    // Mean of every internal-resistance point of every cycle, shown or hidden.
+    QString average_ir_text() const;
+    // The profile, name, serial-number and directory widgets, locked while a
+    // test runs.
+    void disable_setup_widgets();
+    void enable_setup_widgets();
+
+    // Parameter editing (teststation_parameters.cpp).
+    void parameters_to_widgets();
 
     QString no_data_text = QStringLiteral("---");
     QString select_profile_text = QStringLiteral("Select Profile...");
@@ -116,6 +134,10 @@ public:
     QCheckBox all_cycles_checkbox;
     QList<TestCycle *> cycles;  // owned
 
+public slots:
+    // Once a second from the main window, normal alternating.
+    void slot_blink(bool normal);
+
 signals:
     void sig_id_change();
     void sig_max_cycle_change();
@@ -123,10 +145,32 @@ signals:
     void sig_repaint_chart_request();
 
 private slots:
+    void on_leMaxChargeTime_textEdited();
+    void on_leLowVoltageCutoff_textEdited();
+    void on_leFinalCharge_textEdited();
+    void on_leInternalResistanceTestIntervalAh_textEdited();
+    void on_leSerialNumber_textEdited(const QString &text);
+    void on_leProfileName_textEdited(const QString &new_profile_name);
+    void on_cbMeasureInternalResistance_stateChanged(int new_value);
+    void on_cbDetectFullCharge_stateChanged(int);
+    void on_cbPromptToDischarge_stateChanged(int);
+    void on_cbProfile_currentTextChanged(const QString &new_profile_name);
+    void on_pbClose_clicked();
+    void on_pbExpandCollapse_clicked();
+    void on_pbSaveProfile_clicked();
+    void on_pbDirectory_clicked();
     void slot_id_change();
     void slot_measurement();
+    void slot_color_change(int index);
+    void slot_all_cycles_checkbox_clicked();
+    void on_pbDeleteProfile_clicked();
 
 private:
+    void set_fixed_sizes();
+    void set_tooltips();
+    void set_setup_widgets_enabled(bool enabled);
+    void store_field_value(const QLineEdit *field, double &value);
+
     void record_measurement();
     double internal_resistance_step();
     double complete_ir_test();
@@ -165,3 +209,11 @@ private:
 // Every open station; a station adds itself on construction and removes
 // itself on destruction.
 extern QList<TestStation *> test_stations;
+
+// Preview stations ever created; never decremented, so numbers are not reused.
+extern int preview_station_count;
+
+// The station colours in resistor colour-code order, black (0) to grey (8);
+// every new station starts with black.
+constexpr int station_color_count = 9;
+extern const QColor station_colors[station_color_count];

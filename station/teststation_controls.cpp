@@ -22,6 +22,7 @@ void TestStation::on_pbStartSkip_clicked()
     case 0:
         if (has_open_data_log()) {
             // A loaded log goes on with a new charge section.
+            disable_setup_widgets();
             switch_phase(1, skip);
         } else {
             start_new_test();
@@ -90,6 +91,7 @@ void TestStation::on_pbNewTest_clicked()
     // Only the serial number comes from the profile; the other parameters stay.
     if (const BatteryProfile *profile = BatteryProfiles::profiles.value(name))
         serial_number = profile->serial_number_template;
+    parameters_to_widgets();
     refresh_display();
 }
 
@@ -114,6 +116,8 @@ void TestStation::unload_test_data()
     switch_phase(0, QStringLiteral("Unloading test data."));
     serial_number.clear();
     serial_number_edited = false;
+    parameters_to_widgets();
     refresh_display();
+    enable_setup_widgets();
     emit sig_max_cycle_change();
 }

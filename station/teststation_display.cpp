@@ -1,6 +1,155 @@
 #include "station/teststation.h"
 
+#include "device/kelvane.h"
+#include "settings/clock.h"
+#include "settings/durationtext.h"
+#include "settings/filenames.h"
+#include "settings/gui.h"
+#include "settings/numberformat.h"
+#include "settings/settings.h"
+#include "settings/tooltips.h"
+#include "station/testcycle.h"
+#include "ui_teststation.h"
+
+#include <initializer_list>
+
+namespace {
+
+// Help ids of laCurrent while it shows the discharge current or the charge time.
+constexpr qint32 current_tooltip_id = 57;
+constexpr qint32 charge_time_tooltip_id = 58;
+
+// Silence beyond this many whole seconds means the tester is lost.
+constexpr qint64 lost_after_s = 2;
+constexpr qint64 reset_every_s = 5;
+constexpr double not_discharging_below_a = 0.1;
+
+} // namespace
+
 void TestStation::refresh_display()
 {
-    // The readout labels and warnings are rewritten here after every change.
+    ui->laBlankSerialNumber->setVisible(serial_number.isEmpty());
+    ui->laBlankName->setVisible(profile_name.isEmpty());
+    ui->laBadSerialNumber->setVisible(has_forbidden_filename_chars(serial_number));
+    ui->laBadName->setVisible(has_forbidden_filename_chars(profile_name));
+
+    // Other phases keep what the last phase switch gave the button.
+    if (current_phase == 0)
+        ui->pbStartSkip->setEnabled(tester && is_valid_filename_part(profile_name)
+                                    && is_valid_filename_part(serial_number));
+
+    ui->laStationID->setText(QChar(0x2009) + name());
+    ui->laCycleNumber->setText(QStringLiteral("Cycle %1/%2").arg(current_cycle_number()).arg(number_of_cycles));
+    ui->laIntResistance->setText(average_ir_text());
+
+    if (!current_cycle) {
+        ui->laCummAmpHours->setText(QStringLiteral("? Ah"));
+        ui->laCummAmpHours2->setText(QStringLiteral("? Ah"));
+        ui->laCummWattHours->setText(QStringLiteral("? Wh"));
+    } else {
+        // A cycle just begun shows the totals of the one before until it has
+        // discharged anything.
+        const TestCycle *cycle = current_cycle;
+        if (cycle->amp_hours == 0 && cycles.size() > 1)
+            cycle = cycles.at(cycles.size() - 2);
+        const QString amp_hours = format_fixed(cycle->amp_hours, 2) + QStringLiteral(" Ah");
+        ui->laCummAmpHours->setText(amp_hours);
+        ui->laCummAmpHours2->setText(amp_hours);
+        ui->laCummWattHours->setText(format_fixed(cycle->watt_hours, 2) + QStringLiteral(" Wh"));
+    }
+
+    ui->laPhase->setText(phase_name(current_phase));
+    ui->laVoltage->setText(tester ? format_fixed(tester->voltage, 1) + QStringLiteral(" V") : QStringLiteral("? V"));
+
+    if (!tester) {
+        ui->laCurrent->setText(QStringLiteral("? A"));
+    } else {
+        switch (current_phase) {
+        case 1:
+        case 2:
+        case 8:
+            ui->laCurrent->setText(format_duration(time_origin.secsTo(Clock::now())));
+            set_tooltip(ui->laCurrent, charge_time_tooltip_id);
+            break;
+        case 5:
+        case 6:
+        case 7:
+            ui->laCurrent->setText(format_fixed(tester->current, 2) + QStringLiteral(" A"));
+            set_tooltip(ui->laCurrent, current_tooltip_id);
+            break;
+        default:
+            break;
+        }
+    }
+
+    ui->laElapsedTime->setText(has_open_data_log() ? format_duration(time_origin.secsTo(Clock::now()))
+                                                   : QStringLiteral("0s"));
+    serial_number_label.setText(serial_number);
+}
+
+QString TestStation::average_ir_text() const
+{
+    double sum = 0;
+    int count = 0;
+    for (const TestCycle *cycle : cycles) {
+        for (const QPointF &point : cycle->ir_series.points) {
+            sum += point.y();
+            ++count;
+        }
+    }
+    if (count == 0)
+        return QStringLiteral("? m\u2126");
+    return format_fixed(sum / count, 0) + QStringLiteral(" m\u2126");
+}
+
+void TestStation::slot_blink(bool normal)
+{
+    if (normal) {
+        const QColor own = palette().brush(palette().currentColorGroup(), backgroundRole()).color();
+        Gui::set_background_color(ui->pbStartSkip, own);
+        Gui::set_background_color(ui->pbLoadLog, own);
+    } else if (current_phase == 0 || current_phase == 4) {
+        // The button the user is expected to press next.
+        if (tester || has_open_data_log()) {
+            if (ui->pbStartSkip->isEnabled())
+                Gui::set_background_color(ui->pbStartSkip, QColor(255, 0, 0));
+        } else {
+            Gui::set_background_color(ui->pbLoadLog, QColor(255, 0, 0));
+        }
+    }
+
+    // A long status text must not widen the panel.
+    ui->laKelvaneStatus->setMaximumWidth(ui->laKelvaneStatus->width());
+    if (!tester)
+        return;
+
+    ui->laKelvaneStatus->setVisible(Settings::show_debug_info());
+    ui->laKelvaneStatus->setText(tester->status_text());
+
+    const bool lost = tester->last_line_time.secsTo(Clock::now()) > lost_after_s;
+    ui->laLostCommunication->setVisible(lost);
+    if (lost && tester->last_line_time.secsTo(Clock::now()) % reset_every_s == 0) {
+        log_event(QStringLiteral("Attempting to reset the Kelvane as it may be stuck in bootloader mode."));
+        tester->send_reset();
+    }
+
+    ui->laKelvaneIsStuck->setVisible(tester->is_stuck());
+    ui->laNotDischarging->setVisible(current_phase == 5 && tester->current < not_discharging_below_a);
+}
+
+void TestStation::disable_setup_widgets()
+{
+    set_setup_widgets_enabled(false);
+}
+
+void TestStation::enable_setup_widgets()
+{
+    set_setup_widgets_enabled(true);
+}
+
+void TestStation::set_setup_widgets_enabled(bool enabled)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *>{ui->cbProfile, ui->pbDirectory, ui->leProfileName,
+                                                            ui->leSerialNumber})
+        widget->setEnabled(enabled);
 }

@@ -514,6 +514,7 @@ bool TestStation::load_log_file()
     }
 
     serial_number_label.setText(serial_number);
+    parameters_to_widgets();
     emit sig_max_cycle_change();
     return true;
 }

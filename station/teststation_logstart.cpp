@@ -93,6 +93,7 @@ bool TestStation::begin_log()
 
 bool TestStation::open_log_files()
 {
+    disable_setup_widgets();
     if (data_log->open(QIODevice::ReadWrite | QIODevice::Text)
         && event_log->open(QIODevice::Append | QIODevice::Text))
         return true;

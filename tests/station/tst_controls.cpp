@@ -6,6 +6,7 @@
 #include "ui_teststation.h"
 
 #include "support/modalanswerer.h"
+#include "support/stationenvironment.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
 #include "support/stationlogs.h"
@@ -26,6 +27,7 @@ class TestControls : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<SimulatedTester> sim;
     Kelvane *link = nullptr;  // owned by the station
@@ -77,6 +79,7 @@ private:
 private slots:
     void init()
     {
+        QVERIFY(environment.ok());
         QVERIFY(dir.isValid());
         QFile::remove(csv());
         QFile::remove(txt());
@@ -100,8 +103,7 @@ private slots:
         sim.reset();
         answerer.reset();
         Clock::reset();
-        qDeleteAll(BatteryProfiles::profiles);
-        BatteryProfiles::profiles.clear();
+        StationEnvironment::clear_profiles();
     }
 
     void start_asks_its_questions_in_order_data()
@@ -156,6 +158,10 @@ private slots:
         QCOMPARE(QFile::exists(csv()), started);
         QCOMPARE(QFile::exists(txt()), started);
         QCOMPARE(station->data_log != nullptr, started);
+        QCOMPARE(station->ui->cbProfile->isEnabled(), !started);
+        QCOMPARE(station->ui->leProfileName->isEnabled(), !started);
+        QCOMPARE(station->ui->leSerialNumber->isEnabled(), !started);
+        QCOMPARE(station->ui->pbDirectory->isEnabled(), !started);
         if (started) {
             QCOMPARE(events(), QStringList{QStringLiteral("Switching to phase Charging because User clicked 'Start'.")});
             QVERIFY(file_contents(csv()).contains("Charge Number:               1\n"));
@@ -330,6 +336,7 @@ private slots:
     void unload_test_data_clears_the_test_only()
     {
         running_test(5, 2, 3);
+        station->disable_setup_widgets();
         station->serial_number_edited = true;
         station->low_voltage_cutoff = 20.5;
         station->final_voltage = 24.0;
@@ -351,6 +358,10 @@ private slots:
         QCOMPARE(station->ir_test_interval_ah, 0.3);
         QVERIFY(cycles_changed.count() >= 1);
         QCOMPARE(station->ui->pbStartSkip->text(), QStringLiteral("Start"));
+        QVERIFY(station->ui->cbProfile->isEnabled());
+        QVERIFY(station->ui->leSerialNumber->isEnabled());
+        QCOMPARE(station->ui->leSerialNumber->text(), QString());
+        QCOMPARE(station->ui->leLowVoltageCutoff->text(), QStringLiteral("20.5"));
         // The event log was closed before the switch to phase 0.
         QCOMPARE(events(), before);
         QTRY_COMPARE_WITH_TIMEOUT(link->commanded_state, int(Kelvane::Off), 5000);
@@ -377,6 +388,7 @@ private slots:
         QCOMPARE(answerer->seen(), 0);
         QCOMPARE(station->phase(), 1);
         QCOMPARE(last_event(), QStringLiteral("Switching to phase Charging because User clicked 'Skip'"));
+        QVERIFY(!station->ui->leSerialNumber->isEnabled());
         const QByteArray after = file_contents(csv());
         QVERIFY(after.startsWith(written + "Charge Number:               2\n"));
         QCOMPARE(station->cycles.size(), 1);

@@ -9,6 +9,7 @@
 #include "ui_teststation.h"
 
 #include "support/modalanswerer.h"
+#include "support/stationenvironment.h"
 #include "support/simulatedtester.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
@@ -101,6 +102,7 @@ class TestEngine : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<SimulatedTester> sim;
     Kelvane *link = nullptr;  // owned by the station

@@ -5,6 +5,7 @@
 #include "device/kelvane.h"
 
 #include "support/modalanswerer.h"
+#include "support/stationenvironment.h"
 #include "support/readonlypath.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
@@ -110,6 +111,7 @@ class TestLogReader : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<TestStation> station;
 
@@ -147,6 +149,7 @@ private:
 private slots:
     void init()
     {
+        QVERIFY(environment.ok());
         QVERIFY(dir.isValid());
         dialogs.clear();
         station = std::make_unique<TestStation>(nullptr, nullptr);

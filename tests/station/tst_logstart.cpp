@@ -4,6 +4,7 @@
 #include "station/teststation.h"
 
 #include "support/modalanswerer.h"
+#include "support/stationenvironment.h"
 #include "support/readonlypath.h"
 #include "support/stationdriver.h"
 #include "support/testfiles.h"
@@ -54,6 +55,7 @@ class TestLogStart : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<TestStation> station;
     std::unique_ptr<ModalAnswerer> answerer;
@@ -90,6 +92,7 @@ private:
 private slots:
     void init()
     {
+        QVERIFY(environment.ok());
         QVERIFY(dir.isValid());
         for (const QString &name : files_in_directory())
             QVERIFY(QFile::remove(file(name)) || QDir(file(name)).removeRecursively());

@@ -3,6 +3,7 @@
 #include "station/teststation.h"
 
 #include "support/modalanswerer.h"
+#include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ class TestLogWriter : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<TestStation> station;
 
