@@ -204,6 +204,10 @@ private:
     // The log directory joined with profile name, "_" and serial number, or
     // empty when those would not make a file name inside that directory.
     QString log_base_name() const;
+    // Before a loaded log is continued: a last line cut short (the power
+    // failed mid-write) gets its line feed, so that the next section header
+    // does not run into it. Viewing a log leaves the file as it is.
+    void end_last_line();
 };
 
 // Every open station; a station adds itself on construction and removes

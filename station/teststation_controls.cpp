@@ -23,6 +23,7 @@ void TestStation::on_pbStartSkip_clicked()
         if (has_open_data_log()) {
             // A loaded log goes on with a new charge section.
             disable_setup_widgets();
+            end_last_line();
             switch_phase(1, skip);
         } else {
             start_new_test();

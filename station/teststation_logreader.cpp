@@ -500,19 +500,8 @@ bool TestStation::load_log_file()
         Gui::show_error(QStringLiteral("Unable to read log file."));
         return false;
     }
-    // Whatever the station writes next goes after the last line: a last line
-    // cut short (the power failed mid-write) is ended first, so that the next
-    // section header does not run into it.
-    const qint64 size = data_log->size();
-    char last = '\n';
-    if (size > 0 && data_log->seek(size - 1))
-        data_log->getChar(&last);
-    data_log->seek(size);
-    if (last != '\n') {
-        QTextStream stream(data_log);
-        stream << '\n';
-    }
-
+    // Whatever the station writes next goes after the last line.
+    data_log->seek(data_log->size());
     serial_number_label.setText(serial_number);
     parameters_to_widgets();
     emit sig_max_cycle_change();

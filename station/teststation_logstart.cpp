@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTextStream>
 
 namespace {
 
@@ -81,14 +82,31 @@ bool TestStation::begin_log()
     event_log = new QFile(event_name);
     if (!open_log_files())
         return false;
-    if (!new_log)
-        return load_log_file();
+    if (!new_log) {
+        if (!load_log_file())
+            return false;
+        end_last_line();
+        return true;
+    }
 
     // An overwritten log that could not be deleted is emptied, so that no old
     // line survives behind the new header.
     data_log->resize(0);
     write_log_header();
     return true;
+}
+
+void TestStation::end_last_line()
+{
+    const qint64 size = data_log->size();
+    char last = '\n';
+    if (size > 0 && data_log->seek(size - 1))
+        data_log->getChar(&last);
+    data_log->seek(size);
+    if (last != '\n') {
+        QTextStream stream(data_log);
+        stream << '\n';
+    }
 }
 
 bool TestStation::open_log_files()

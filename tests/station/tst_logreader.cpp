@@ -703,7 +703,10 @@ private slots:
         ModalAnswerer answerer;
         load_log(answerer, *station, {data});
         QCOMPARE(answerer.seen(), 0);
-        station->write_charge_header();
+        // Viewing leaves the file as it is; continuing ends the line first.
+        QCOMPARE(test_file_content(data), text);
+        QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbStartSkip_clicked"));
+        QCOMPARE(station->phase(), 1);
         const QByteArray after = test_file_content(data);
         QVERIFY(after.startsWith(text + "\nCharge Number:               2\n"));
         QVERIFY(station->read_log_file());

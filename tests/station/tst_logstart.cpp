@@ -218,6 +218,19 @@ private slots:
         QCOMPARE(test_file_content(txt()), old_events + "2026-03-01 12:00:00 next\n");
     }
 
+    void append_ends_a_last_line_cut_short()
+    {
+        QByteArray cut = old_log;
+        cut.chop(1);
+        QVERIFY(write_test_file(csv(), cut));
+        choose('A');
+        QVERIFY(station->begin_log());
+        QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 2);
+        station->time_origin = Clock::now();
+        station->write_charge_header();
+        QVERIFY(test_file_content(csv()).startsWith(old_log + "Charge Number:               2\n"));
+    }
+
     void append_to_a_log_that_does_not_read()
     {
         const QByteArray broken = old_log + "not a line of a log\n";
