@@ -449,7 +449,15 @@ private slots:
         QVERIFY(!station->ui->laKelvaneStatus->isHidden());
         QCOMPARE(station->ui->laKelvaneStatus->text(), link->status_text());
         QVERIFY(station->ui->laKelvaneStatus->text().startsWith(QStringLiteral("02s ago: ")));
-        QCOMPARE(station->ui->laKelvaneStatus->maximumWidth(), station->ui->laKelvaneStatus->width());
+        // Not on screen: not held to a width it was never given.
+        QCOMPARE(station->ui->laKelvaneStatus->maximumWidth(), QWIDGETSIZE_MAX);
+
+        station->show();
+        QVERIFY(QTest::qWaitForWindowExposed(station.get()));
+        const int laid_out = station->ui->laKelvaneStatus->width();
+        QVERIFY(laid_out > 100);
+        station->slot_blink(true);
+        QCOMPARE(station->ui->laKelvaneStatus->maximumWidth(), laid_out);
     }
 
     void a_preview_shows_no_tester_warning()
