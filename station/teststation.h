@@ -15,6 +15,7 @@
 class Kelvane;
 class QFile;
 class QLineEdit;
+class QTextStream;
 class TarvoSerialDevice;
 class TestCycle;
 class Ui_TestStation;
@@ -64,6 +65,26 @@ public:
     bool has_open_data_log() const;
     // Closes and deletes the data log, then the event log.
     void close_log_files();
+
+    // Starting a log (teststation_logstart.cpp). True when both logs are open
+    // and ready for the first charge section.
+    bool begin_log();
+    // Opens data_log and event_log, which must name their files already; on
+    // failure it reports and unloads.
+    bool open_log_files();
+
+    // Log reading (teststation_logreader.cpp). load_log_file reads the open
+    // data log into the station and leaves it positioned at its end; on
+    // failure it unloads and reports.
+    bool load_log_file();
+    bool read_log_file();
+    // Both go on from a stream positioned after the first line.
+    bool read_current_log(QTextStream &stream);
+    bool read_legacy_log(QTextStream &stream);
+
+    // Test controls (teststation_controls.cpp). Ends or replaces a test: no
+    // cycles, no logs, phase 0; the parameters stay.
+    void unload_test_data();
 
     // Display (teststation_display.cpp).
     void refresh_display();
@@ -167,6 +188,22 @@ private:
     // a failing file gives one box, not one per line.
     QPointer<QFile> data_log_failure_reported;
     QPointer<QFile> event_log_failure_reported;
+
+private slots:
+    // Test controls (teststation_controls.cpp) and Load Log (teststation_logreader.cpp).
+    void on_pbStartSkip_clicked();
+    void on_pbNewTest_clicked();
+    void on_sbNumberOfCycles_valueChanged(int);
+    void on_pbLoadLog_clicked();
+
+private:
+    // A Yes/No question without parent, No the default; true for Yes.
+    static bool ask_yes_no(const QString &title, const QString &text);
+    // Start in phase 0 without a log: the confirmations, then begin_log.
+    void start_new_test();
+    // The log directory joined with profile name, "_" and serial number, or
+    // empty when those would not make a file name inside that directory.
+    QString log_base_name() const;
 };
 
 // Every open station; a station adds itself on construction and removes

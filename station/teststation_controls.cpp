@@ -1,0 +1,119 @@
+#include "station/teststation.h"
+
+#include "settings/gui.h"
+#include "station/batteryprofiles.h"
+#include "station/testcycle.h"
+#include "ui_teststation.h"
+
+#include <QMessageBox>
+
+bool TestStation::ask_yes_no(const QString &title, const QString &text)
+{
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void TestStation::on_pbStartSkip_clicked()
+{
+    const QString skip = QStringLiteral("User clicked 'Skip'");
+    // Whether a discharge is still to come after the current cycle.
+    const bool cycles_remain = current_cycle_number() < number_of_cycles;
+    switch (current_phase) {
+    case 0:
+        if (has_open_data_log()) {
+            // A loaded log goes on with a new charge section.
+            switch_phase(1, skip);
+        } else {
+            start_new_test();
+        }
+        break;
+    case 1:
+    case 2:
+    case 4:
+        switch_phase(5, skip);
+        break;
+    case 5:
+        switch_phase(cycles_remain ? 1 : 8, skip);
+        break;
+    case 8:
+        switch_phase(10, skip);
+        break;
+    case 10:
+        if (cycles_remain)
+            switch_phase(1, skip);
+        else
+            Gui::show_error(QStringLiteral("Please increase the number of cycles first."));
+        break;
+    case 3:
+    case 6:
+    case 7:
+    case 9:
+        Gui::show_error(QStringLiteral("The 'skip' button should not be clickable at this time."));
+        break;
+    default:
+        break;
+    }
+}
+
+void TestStation::start_new_test()
+{
+    if (!serial_number_edited
+        && !ask_yes_no(QStringLiteral("Confirm"),
+                       QStringLiteral("Warning: Serial number has not been edited. Continue anyway?")))
+        return;
+    if (low_voltage_cutoff < 1.0
+        && !ask_yes_no(QStringLiteral("Warning"), QStringLiteral("Low-voltage cutoff is < 1v. Continue anyway?")))
+        return;
+    if (max_charge_time_s < 60
+        && !ask_yes_no(QStringLiteral("Warning"),
+                       QStringLiteral("Max charge time is < 1 minute. Continue anyway?")))
+        return;
+    if (begin_log())
+        switch_phase(1, QStringLiteral("User clicked 'Start'."));
+    else
+        Gui::show_error(QStringLiteral("Unable to create log file."));
+}
+
+void TestStation::on_pbNewTest_clicked()
+{
+    if (current_phase != 0 && current_phase != 10
+        && QMessageBox::question(nullptr, QStringLiteral("Are you sure?"),
+                                 QStringLiteral("This will abort the test in progress."),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+               != QMessageBox::Ok)
+        return;
+
+    unload_test_data();
+    const QString name = ui->cbProfile->currentText();
+    if (name == select_profile_text)
+        return;
+    // Only the serial number comes from the profile; the other parameters stay.
+    if (const BatteryProfile *profile = BatteryProfiles::profiles.value(name))
+        serial_number = profile->serial_number_template;
+    refresh_display();
+}
+
+void TestStation::on_sbNumberOfCycles_valueChanged(int)
+{
+    number_of_cycles = ui->sbNumberOfCycles->value();
+    // Raised or lowered, a new count during the final charge goes back to
+    // charging; the end of the next discharge compares against it.
+    if (current_phase == 8)
+        switch_phase(1, QStringLiteral("user added a cycle"));
+    refresh_display();
+    ui->pbSaveProfile->setEnabled(true);
+}
+
+void TestStation::unload_test_data()
+{
+    qDeleteAll(cycles);
+    cycles.clear();
+    current_cycle = nullptr;
+    close_log_files();
+    // The event log is closed already, so this leaves no event line.
+    switch_phase(0, QStringLiteral("Unloading test data."));
+    serial_number.clear();
+    serial_number_edited = false;
+    refresh_display();
+    emit sig_max_cycle_change();
+}

@@ -1,0 +1,584 @@
+#include "station/teststation.h"
+
+#include "settings/datetimeformats.h"
+#include "settings/gui.h"
+#include "settings/numberparsing.h"
+#include "station/testcycle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+#include <QTextStream>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+enum class Section { None, Charge, Discharge };
+
+// What one read carries from line to line: the section kind and the sample
+// that the next line's watt-hours are integrated from.
+struct ReaderState
+{
+    Section section = Section::None;
+    double time = 0;
+    double voltage = 0;
+    double current = 0;
+    double watt_hours = 0;  // running sum of the older format
+};
+
+// The most fields any data line may have; a longer line only needs counting.
+constexpr int max_fields = 6;
+
+// Splits at every separator, empty fields kept. Records at most max_fields
+// fields; returns the true count.
+int split_fields(const QString &line, QChar separator, QStringRef *fields)
+{
+    int count = 0;
+    int start = 0;
+    for (;;) {
+        const int end = line.indexOf(separator, start);
+        const int length = (end < 0 ? line.size() : end) - start;
+        if (count < max_fields)
+            fields[count] = QStringRef(&line, start, length);
+        ++count;
+        if (end < 0)
+            return count;
+        start = end + 1;
+    }
+}
+
+// Locale-independent. The plain forms the log writers produce take the fast
+// path; anything else (surrounding blanks, a leading "+") goes through Qt's
+// C-locale conversion.
+bool parse_double(const QStringRef &text, double &value)
+{
+    char buffer[64];
+    const int length = text.size();
+    if (length > 0 && length < int(sizeof buffer)) {
+        const QChar *chars = text.unicode();
+        int i = 0;
+        for (; i < length && chars[i].unicode() < 128; ++i)
+            buffer[i] = char(chars[i].unicode());
+        if (i == length) {
+            const auto result = std::from_chars(buffer, buffer + length, value);
+            if (result.ec == std::errc() && result.ptr == buffer + length)
+                return true;
+        }
+    }
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (ok)
+        value = parsed;
+    return ok;
+}
+
+bool parse_double(const QString &text, double &value)
+{
+    return parse_double(QStringRef(&text), value);
+}
+
+bool parse_yes_no(const QString &text, bool &value)
+{
+    return parse_bool(text, value, QStringLiteral("Yes"), QStringLiteral("No"));
+}
+
+// A timestamp cut after the minutes reads with the format cut alike; one with
+// milliseconds appended reads as its whole second. An empty text is no time
+// (Qt would make it 1900-01-01).
+QDateTime read_timestamp(QString text)
+{
+    if (text.isEmpty())
+        return QDateTime();
+    QString format = date_time_format;
+    if (text.size() < format.size())
+        format.truncate(text.size());
+    else
+        text.truncate(format.size());
+    return QLocale::c().toDateTime(text, format);
+}
+
+// Hours to whole seconds; false for a value that is not a number or whose
+// seconds do not fit the field.
+bool hours_to_seconds(const QString &text, int &seconds)
+{
+    double hours = 0;
+    if (!parse_double(text, hours))
+        return false;
+    const double value = std::trunc(hours * 3600);
+    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
+        return false;
+    seconds = int(value);
+    return true;
+}
+
+bool read_current_key(TestStation &station, ReaderState &state, const QString &key, const QString &value)
+{
+    if (key == QLatin1String("Battery Name")) {
+        station.profile_name = value;
+        return true;
+    }
+    if (key == QLatin1String("Serial Number")) {
+        station.serial_number = value;
+        return true;
+    }
+    if (key == QLatin1String("Charge Number")) {
+        state.section = Section::Charge;
+        return value == QString::number(station.current_cycle_number() + 1);
+    }
+    if (key == QLatin1String("Discharge Number")) {
+        station.start_new_cycle();
+        state.section = Section::Discharge;
+        state.time = state.voltage = state.current = 0;
+        return value == QString::number(station.current_cycle_number());
+    }
+    if (key == QLatin1String("Timestamp")) {
+        if (state.section == Section::None)
+            return false;
+        if (state.section == Section::Charge)
+            return true;
+        station.current_cycle->start_time = read_timestamp(value);
+        return station.current_cycle->start_time.isValid();
+    }
+    if (key == QLatin1String("Max Charge Time (h)"))
+        return hours_to_seconds(value, station.max_charge_time_s);
+    if (key == QLatin1String("Detect Full Charge"))
+        return parse_yes_no(value, station.detect_full_charge);
+    if (key == QLatin1String("Low Voltage Cutoff (V)"))
+        return parse_double(value, station.low_voltage_cutoff);
+    if (key == QLatin1String("Prompt to Discharge"))
+        return parse_yes_no(value, station.prompt_to_discharge);
+    if (key == QLatin1String("Measure Internal Resistance"))
+        return parse_yes_no(value, station.measure_internal_resistance);
+    if (key == QLatin1String("IR Test Interval (Ah)"))
+        return parse_double(value, station.ir_test_interval_ah);
+    if (key == QLatin1String("Final Charge (V)"))
+        return parse_double(value, station.final_voltage);
+    return key == QLatin1String("Software Version");
+}
+
+// One sample of time, amp-hours, voltage and current, and the watt-hours of
+// the interval since the previous sample (by the trapezoid rule).
+struct Sample
+{
+    double time = 0;
+    double amp_hours = 0;
+    double voltage = 0;
+    double current = 0;
+};
+
+bool read_sample(const QStringRef *fields, Sample &sample)
+{
+    return parse_double(fields[0], sample.time) && parse_double(fields[1], sample.amp_hours)
+           && parse_double(fields[2], sample.voltage) && parse_double(fields[3], sample.current);
+}
+
+double interval_watt_hours(const ReaderState &state, const Sample &sample)
+{
+    return ((sample.time - state.time) / 3600) * ((state.voltage + sample.voltage) / 2)
+           * ((state.current + sample.current) / 2);
+}
+
+void add_sample_points(TestCycle &cycle, const Sample &sample)
+{
+    cycle.voltage_series.add_point(sample.amp_hours, sample.voltage);
+    cycle.current_series.add_point(sample.amp_hours, sample.current);
+    cycle.amp_hours = sample.amp_hours;
+}
+
+// The plain decimals the writers write ("-12.345"), read in one pass: the
+// mantissa and the power of ten are both exact, so the one division rounds
+// as the full conversion would. -1 when any field is not of that form; the
+// caller then takes the general path.
+int read_plain_numbers(const QString &line, QChar separator, double *values)
+{
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int max_digits = 15;  // below 2^53
+    const QChar *p = line.constData();
+    const QChar *const end = p + line.size();
+    int count = 0;
+    for (;;) {
+        const bool negative = p < end && *p == QLatin1Char('-');
+        if (negative)
+            ++p;
+        quint64 mantissa = 0;
+        int digits = 0;
+        int decimals = 0;
+        bool in_fraction = false;
+        for (; p < end; ++p) {
+            const ushort c = p->unicode();
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + (c - '0');
+                ++digits;
+                decimals += in_fraction;
+            } else if (c == '.' && !in_fraction) {
+                in_fraction = true;
+            } else {
+                break;
+            }
+        }
+        if (digits == 0 || digits > max_digits)
+            return -1;
+        const double value = double(mantissa) / powers_of_ten[decimals];
+        if (count < max_fields)
+            values[count] = negative ? -value : value;
+        ++count;
+        if (p == end)
+            return count;
+        if (*p != separator)
+            return -1;
+        ++p;
+    }
+}
+
+// A discharge data line: time, amp-hours, voltage, current and, with a fifth
+// field, the internal resistance in ohms.
+bool add_current_sample(TestStation &station, ReaderState &state, const double *values, int count)
+{
+    if (count != 4 && count != 5)
+        return false;
+    const Sample sample{values[0], values[1], values[2], values[3]};
+    TestCycle &cycle = *station.current_cycle;
+    cycle.watt_hours += interval_watt_hours(state, sample);
+    add_sample_points(cycle, sample);
+    // The file holds ohms, the series milliohms.
+    if (count == 5)
+        cycle.ir_series.add_point(sample.amp_hours, values[4] * 1000);
+    state.time = sample.time;
+    state.voltage = sample.voltage;
+    state.current = sample.current;
+    return true;
+}
+
+bool read_current_data_line(TestStation &station, ReaderState &state, const QString &line)
+{
+    QStringRef fields[max_fields];
+    const int count = split_fields(line, QLatin1Char(','), fields);
+    switch (state.section) {
+    case Section::None:
+        return false;
+    case Section::Charge:
+        return count == 2;
+    case Section::Discharge:
+        break;
+    }
+    if (count != 4 && count != 5)
+        return false;
+    if (fields[0] == QLatin1String("Time (s)"))
+        return true;
+    double values[max_fields];
+    for (int i = 0; i < count; ++i) {
+        if (!parse_double(fields[i], values[i]))
+            return false;
+    }
+    return add_current_sample(station, state, values, count);
+}
+
+// The fixed lines 2 to 7 of the older format.
+bool read_legacy_tab_line(QTextStream &stream, QStringList &fields, int min_count, int max_count)
+{
+    QString line;
+    if (!stream.readLineInto(&line))
+        return false;
+    fields = line.split(QLatin1Char('\t'));
+    return fields.size() >= min_count && fields.size() <= max_count;
+}
+
+bool read_legacy_fixed_line(QTextStream &stream, const QString &expected)
+{
+    QString line;
+    return stream.readLineInto(&line) && line == expected;
+}
+
+// Labels at the even positions 0, 2, ... of a label/value line.
+bool has_labels(const QStringList &fields, const QStringList &labels)
+{
+    for (int i = 0; i < labels.size(); ++i) {
+        if (fields.at(2 * i) != labels.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool read_legacy_parameters(TestStation &station, QTextStream &stream)
+{
+    QStringList fields;
+    if (!read_legacy_tab_line(stream, fields, 10, 10)
+        || !has_labels(fields, {QStringLiteral("Charge Time (s):"), QStringLiteral("LV Cutoff"),
+                                QStringLiteral("# Cycles:"), QStringLiteral("Final Voltage:"),
+                                QStringLiteral("Autocycle")}))
+        return false;
+    // Seconds were once written with decimals; the whole seconds count.
+    QString seconds = fields.at(1);
+    const int dot = seconds.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        seconds.truncate(dot);
+    bool autocycle = false;
+    if (!parse_number(seconds, station.max_charge_time_s, -1)
+        || !parse_double(fields.at(3), station.low_voltage_cutoff)
+        || !parse_number(fields.at(5), station.number_of_cycles, -1)
+        || !parse_double(fields.at(7), station.final_voltage)
+        || !parse_bool(fields.at(9), autocycle, QStringLiteral("True"), QStringLiteral("False")))
+        return false;
+    station.prompt_to_discharge = !autocycle;
+    return true;
+}
+
+bool read_legacy_battery(TestStation &station, QTextStream &stream)
+{
+    QStringList fields;
+    if (!read_legacy_tab_line(stream, fields, 8, 8)
+        || !has_labels(fields, {QStringLiteral("Battery Name:"), QStringLiteral("Serial #:"),
+                                QStringLiteral("Nominal V:"), QStringLiteral("Nominal Ah:")}))
+        return false;
+    double nominal = 0;
+    if (!parse_double(fields.at(5), nominal) || !parse_double(fields.at(7), nominal))
+        return false;
+    station.profile_name = fields.at(1);
+    station.serial_number = fields.at(3);
+    return true;
+}
+
+bool read_legacy_start(QTextStream &stream, QDateTime &start)
+{
+    QString line;
+    if (!stream.readLineInto(&line))
+        return false;
+    const QStringList fields = line.split(QLatin1Char('_'));
+    if (fields.size() != 6)
+        return false;
+    quint16 year = 0;
+    quint8 parts[5] = {};  // month, day, hour, minute, second
+    const int part_fields[5] = {0, 1, 3, 4, 5};
+    if (!parse_number(fields.at(2), year, -1))
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (!parse_number(fields.at(part_fields[i]), parts[i], -1))
+            return false;
+    }
+    // An impossible date gives an invalid start, taken without complaint.
+    start = QDateTime(QDate(year, parts[0], parts[1]), QTime(parts[2], parts[3], parts[4]));
+    return true;
+}
+
+bool read_legacy_heading(QTextStream &stream)
+{
+    QStringList fields;
+    if (!read_legacy_tab_line(stream, fields, 4, 5)
+        || fields.mid(0, 4)
+               != QStringList{QStringLiteral("Time (s)"), QStringLiteral("Amp-Hours (Ah)"),
+                              QStringLiteral("Voltage (V)"), QStringLiteral("Current (A)")})
+        return false;
+    return fields.size() == 4 || fields.at(4).contains(QLatin1String("Internal Resistance"));
+}
+
+bool read_legacy_body_line(TestStation &station, ReaderState &state, const QDateTime &start, QString &line)
+{
+    line.replace(QLatin1String(": "), QLatin1String(":\t"));
+    QStringRef fields[max_fields];
+    const int count = split_fields(line, QLatin1Char('\t'), fields);
+    if (count == 1) {
+        if (fields[0] == QLatin1String("Final Charge")) {
+            state.section = Section::Charge;
+            state.time = 0;
+            return true;
+        }
+        if (fields[0] == QLatin1String("Test Complete")) {
+            state.section = Section::None;
+            return true;
+        }
+        return false;
+    }
+    if (count == 2) {
+        if (fields[0] == QLatin1String("Charge cycle:")) {
+            state.section = Section::Charge;
+            state.time = 0;
+            return true;
+        }
+        if (fields[0] == QLatin1String("Discharge cycle:")) {
+            station.start_new_cycle();
+            station.current_cycle->start_time = start;
+            state = ReaderState();
+            state.section = Section::Discharge;
+            return true;
+        }
+        return false;
+    }
+    if (count != 4 && count != 5)
+        return false;
+
+    Sample sample;
+    double ir_ohm = 0;
+    if (!read_sample(fields, sample) || (count == 5 && !parse_double(fields[4], ir_ohm)))
+        return false;
+    state.watt_hours += interval_watt_hours(state, sample);
+    if (state.section == Section::Discharge) {
+        TestCycle &cycle = *station.current_cycle;
+        add_sample_points(cycle, sample);
+        cycle.watt_hours = state.watt_hours;
+        if (count == 5 && ir_ohm > 0)
+            cycle.ir_series.add_point(sample.amp_hours, ir_ohm * 1000);
+        state.voltage = sample.voltage;
+        state.current = sample.current;
+    }
+    state.time = sample.time;
+    return true;
+}
+
+// The names of open logs compare as clean absolute paths, so that one file
+// reached by two spellings is still seen as in use.
+QString comparable_path(const QString &file_name)
+{
+    return QDir::cleanPath(QFileInfo(file_name).absoluteFilePath());
+}
+
+// The event log sits beside the data log under the same name with ".txt".
+// Only a full stop in the file name itself starts the extension, so a
+// directory like "logs.old" never gives the event log another folder.
+QString event_log_name(const QString &data_log_name)
+{
+    const int name_start = data_log_name.size() - QFileInfo(data_log_name).fileName().size();
+    const int dot = data_log_name.lastIndexOf(QLatin1Char('.'));
+    if (dot < name_start)
+        return QString();
+    return data_log_name.left(dot) + QStringLiteral(".txt");
+}
+
+} // namespace
+
+void TestStation::on_pbLoadLog_clicked()
+{
+    if (current_phase != 0
+        && !ask_yes_no(QStringLiteral("Confirmation"),
+                       QStringLiteral("Loading a log file will terminate the current test. Continue anyway?")))
+        return;
+
+    QStringList in_use;
+    for (const TestStation *station : qAsConst(test_stations)) {
+        if (station->data_log)
+            in_use << comparable_path(station->data_log->fileName());
+    }
+
+    QString file_name;
+    for (;;) {
+        QString selected_filter = QStringLiteral("CSV Files (*.csv)");
+        file_name = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select Log File"), log_directory,
+                                                 QStringLiteral("All Files (*.*);;CSV Files (*.csv)"),
+                                                 &selected_filter);
+        if (file_name.isEmpty())
+            return;
+        if (!in_use.contains(comparable_path(file_name)))
+            break;
+        Gui::show_error(QStringLiteral("That log file is currently in use."));
+    }
+
+    unload_test_data();
+    const QString event_name = event_log_name(file_name);
+    if (event_name.isEmpty()) {
+        Gui::show_error(QStringLiteral("Could not create new filename by changing extension of '%1' to '%2'.")
+                            .arg(file_name, QStringLiteral(".txt")));
+        return;
+    }
+    data_log = new QFile(file_name);
+    event_log = new QFile(event_name);
+    if (!open_log_files() || !load_log_file())
+        return;
+    emit sig_max_cycle_change();
+    emit sig_repaint_chart_request();
+    refresh_display();
+}
+
+bool TestStation::load_log_file()
+{
+    if (!read_log_file()) {
+        unload_test_data();
+        Gui::show_error(QStringLiteral("Unable to read log file."));
+        return false;
+    }
+    // Whatever the station writes next goes after the last line: a last line
+    // cut short (the power failed mid-write) is ended first, so that the next
+    // section header does not run into it.
+    const qint64 size = data_log->size();
+    char last = '\n';
+    if (size > 0 && data_log->seek(size - 1))
+        data_log->getChar(&last);
+    data_log->seek(size);
+    if (last != '\n') {
+        QTextStream stream(data_log);
+        stream << '\n';
+    }
+
+    serial_number_label.setText(serial_number);
+    emit sig_max_cycle_change();
+    return true;
+}
+
+bool TestStation::read_log_file()
+{
+    current_cycle = nullptr;
+    qDeleteAll(cycles);
+    cycles.clear();
+    if (!data_log || !data_log->seek(0))
+        return false;
+
+    QTextStream stream(data_log);
+    // The writers write UTF-8.
+    stream.setCodec("UTF-8");
+    QString first;
+    if (!stream.readLineInto(&first))
+        return false;
+    if (first == QLatin1String("Test Parameters:"))
+        return read_legacy_log(stream);
+    if (first == QLatin1String("Kelvane Log"))
+        return read_current_log(stream);
+    return false;
+}
+
+bool TestStation::read_current_log(QTextStream &stream)
+{
+    ReaderState state;
+    QString line;
+    double values[max_fields];
+    while (stream.readLineInto(&line)) {
+        // Nearly every line of a log is a discharge line of plain numbers.
+        if (state.section == Section::Discharge) {
+            const int count = read_plain_numbers(line, QLatin1Char(','), values);
+            if (count >= 0) {
+                if (!add_current_sample(*this, state, values, count))
+                    return false;
+                continue;
+            }
+        }
+        const int colon = line.indexOf(QLatin1Char(':'));
+        const bool ok = colon >= 0 ? read_current_key(*this, state, line.left(colon).trimmed(),
+                                                      line.mid(colon + 1).trimmed())
+                                   : read_current_data_line(*this, state, line);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool TestStation::read_legacy_log(QTextStream &stream)
+{
+    QDateTime start;
+    if (!read_legacy_parameters(*this, stream)
+        || !read_legacy_fixed_line(stream, QStringLiteral("Battery Details:"))
+        || !read_legacy_battery(*this, stream)
+        || !read_legacy_fixed_line(stream, QStringLiteral("month/day/year/hour/minute/second:"))
+        || !read_legacy_start(stream, start) || !read_legacy_heading(stream))
+        return false;
+
+    ReaderState state;
+    QString line;
+    while (stream.readLineInto(&line)) {
+        if (!read_legacy_body_line(*this, state, start, line))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,102 @@
+#include "station/teststation.h"
+
+#include "settings/filenames.h"
+#include "settings/gui.h"
+#include "station/preexistinglogfiledialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+void report_failed_assumption(const QString &text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Failed Assumption"), text, QMessageBox::Ok);
+}
+
+QString numbered_name(const QString &base, int number, const QString &extension)
+{
+    return QStringLiteral("%1 (%2)%3").arg(base).arg(number).arg(extension);
+}
+
+} // namespace
+
+QString TestStation::log_base_name() const
+{
+    // The two parts come from typed text and from loaded logs: whatever they
+    // hold, the logs may only ever land in the log directory itself.
+    if (!is_valid_filename_part(profile_name) || !is_valid_filename_part(serial_number))
+        return QString();
+    const QDir directory(log_directory);
+    const QString base = directory.filePath(profile_name + QLatin1Char('_') + serial_number);
+    if (QDir::cleanPath(QFileInfo(base).absolutePath()) != QDir::cleanPath(directory.absolutePath()))
+        return QString();
+    return base;
+}
+
+bool TestStation::begin_log()
+{
+    if (data_log)
+        report_failed_assumption(QStringLiteral("data log file already set in begin_log()"));
+    if (event_log)
+        report_failed_assumption(QStringLiteral("text log file already set in begin_log()"));
+
+    const QString base = log_base_name();
+    if (base.isEmpty())
+        return false;
+    const QString csv = QStringLiteral(".csv");
+    const QString txt = QStringLiteral(".txt");
+    QString data_name = base + csv;
+    QString event_name = base + txt;
+    bool new_log = true;
+
+    if (QFile::exists(data_name)) {
+        PreexistingLogFileDialog dialog(nullptr);
+        switch (dialog.get_choice()) {
+        case 'A':
+            new_log = false;
+            break;
+        case 'O':
+            QFile::remove(data_name);
+            QFile::remove(event_name);
+            break;
+        case 'S':
+            for (int n = 2;; ++n) {
+                data_name = numbered_name(base, n, csv);
+                event_name = numbered_name(base, n, txt);
+                if (!QFile::exists(data_name) && !QFile::exists(event_name))
+                    break;
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+
+    // Objects left over from an inconsistent state give way to the new ones.
+    close_log_files();
+    data_log = new QFile(data_name);
+    event_log = new QFile(event_name);
+    if (!open_log_files())
+        return false;
+    if (!new_log)
+        return load_log_file();
+
+    // An overwritten log that could not be deleted is emptied, so that no old
+    // line survives behind the new header.
+    data_log->resize(0);
+    write_log_header();
+    return true;
+}
+
+bool TestStation::open_log_files()
+{
+    if (data_log->open(QIODevice::ReadWrite | QIODevice::Text)
+        && event_log->open(QIODevice::Append | QIODevice::Text))
+        return true;
+    Gui::show_error(QStringLiteral("Could not open log file with write permission."));
+    unload_test_data();
+    return false;
+}

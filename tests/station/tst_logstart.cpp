@@ -1,0 +1,323 @@
+#include "settings/clock.h"
+#include "station/preexistinglogfiledialog.h"
+#include "station/testcycle.h"
+#include "station/teststation.h"
+
+#include "support/modalanswerer.h"
+#include "support/readonlypath.h"
+#include "support/stationdriver.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QByteArray new_header = "Kelvane Log\nBattery Name:  Pack A\nSerial Number: SN7\n";
+
+// One finished cycle as the writers leave it.
+const QByteArray old_log = "Kelvane Log\n"
+                           "Battery Name:  Pack A\n"
+                           "Serial Number: SN7\n"
+                           "Charge Number:               1\n"
+                           "Timestamp:                   2020-04-16 13:05:09\n"
+                           "Max Charge Time (h):         2\n"
+                           "Detect Full Charge:          No\n"
+                           "Low Voltage Cutoff (V):      20.5\n"
+                           "Prompt to Discharge:         No\n"
+                           "Final Charge (V):            24\n"
+                           "Measure Internal Resistance: No\n"
+                           "Software Version:            58751da, Apr 16 2020\n"
+                           "Time (s),Voltage (V)\n"
+                           "0.0,24.00\n"
+                           "Discharge Number:            1\n"
+                           "Timestamp:                   2020-04-16 15:05:09\n"
+                           "Max Charge Time (h):         2\n"
+                           "Detect Full Charge:          No\n"
+                           "Low Voltage Cutoff (V):      20.5\n"
+                           "Prompt to Discharge:         No\n"
+                           "Final Charge (V):            24\n"
+                           "Measure Internal Resistance: No\n"
+                           "Time (s),Amp-Hours (Ah),Voltage (V),Current (A),IR (mOhms)\n"
+                           "30.0,0.008,24.50,1.00\n"
+                           "60.0,0.017,24.40,1.00\n";
+
+const QByteArray old_events = "2020-04-16 13:05:09 Switching to phase Charging because User clicked 'Start'.\n";
+
+} // namespace
+
+class TestLogStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<TestStation> station;
+    std::unique_ptr<ModalAnswerer> answerer;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QString csv() const { return file(QStringLiteral("Pack A_SN7.csv")); }
+    QString txt() const { return file(QStringLiteral("Pack A_SN7.txt")); }
+
+    int dialogs_shown = 0;
+
+    void choose(char letter)
+    {
+        answerer->dialog_handler = [this, letter](QWidget *modal) {
+            ++dialogs_shown;
+            if (!choose_log_option(modal, letter))
+                qobject_cast<QDialog *>(modal)->reject();
+        };
+    }
+
+    QStringList files_in_directory() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    void expect_open_logs(const QString &data, const QString &events)
+    {
+        QVERIFY(station->data_log && station->data_log->isOpen());
+        QVERIFY(station->event_log && station->event_log->isOpen());
+        QCOMPARE(station->data_log->fileName(), data);
+        QCOMPARE(station->event_log->fileName(), events);
+        QCOMPARE(station->phase(), 0);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        for (const QString &name : files_in_directory())
+            QVERIFY(QFile::remove(file(name)) || QDir(file(name)).removeRecursively());
+        Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
+        station = std::make_unique<TestStation>(nullptr, nullptr);
+        station->log_directory = dir.path();
+        station->profile_name = QStringLiteral("Pack A");
+        station->serial_number = QStringLiteral("SN7");
+        answerer = std::make_unique<ModalAnswerer>();
+        dialogs_shown = 0;
+        // A dialog no case expects is cancelled, and shows in the counts.
+        choose('X');
+    }
+
+    void cleanup()
+    {
+        station.reset();
+        answerer.reset();
+        Clock::reset();
+    }
+
+    void new_log_under_the_plain_names()
+    {
+        QVERIFY(station->begin_log());
+        QCOMPARE(answerer->seen(), 0);
+        QCOMPARE(dialogs_shown, 0);
+        expect_open_logs(csv(), txt());
+        QCOMPARE(test_file_content(csv()), new_header);
+        QCOMPARE(test_file_content(txt()), QByteArray());
+        QVERIFY(station->data_log->isReadable() && station->data_log->isWritable());
+    }
+
+    void old_event_log_alone_is_appended_to()
+    {
+        QVERIFY(write_test_file(txt(), old_events));
+        QVERIFY(station->begin_log());
+        QCOMPARE(answerer->seen(), 0);
+        QCOMPARE(dialogs_shown, 0);
+        expect_open_logs(csv(), txt());
+        QCOMPARE(test_file_content(csv()), new_header);
+        station->log_event(QStringLiteral("next"));
+        QCOMPARE(test_file_content(txt()), old_events + "2026-03-01 12:00:00 next\n");
+    }
+
+    void suffix_takes_the_first_number_free_in_both_kinds()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        // An event log of an earlier run holds number 2 alone.
+        QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (2).txt")), old_events));
+        choose('S');
+        QVERIFY(station->begin_log());
+        QCOMPARE(dialogs_shown, 1);
+        expect_open_logs(file(QStringLiteral("Pack A_SN7 (3).csv")), file(QStringLiteral("Pack A_SN7 (3).txt")));
+        QCOMPARE(test_file_content(file(QStringLiteral("Pack A_SN7 (3).csv"))), new_header);
+        QCOMPARE(test_file_content(csv()), old_log);
+        QCOMPARE(test_file_content(txt()), old_events);
+        QCOMPARE(test_file_content(file(QStringLiteral("Pack A_SN7 (2).txt"))), old_events);
+        QVERIFY(!QFile::exists(file(QStringLiteral("Pack A_SN7 (2).csv"))));
+    }
+
+    void suffix_counts_on_past_taken_numbers()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (2).csv")), old_log));
+        QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (3).txt")), old_events));
+        choose('S');
+        QVERIFY(station->begin_log());
+        expect_open_logs(file(QStringLiteral("Pack A_SN7 (4).csv")), file(QStringLiteral("Pack A_SN7 (4).txt")));
+    }
+
+    void overwrite_starts_a_new_log_with_its_header()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        choose('O');
+        QVERIFY(station->begin_log());
+        expect_open_logs(csv(), txt());
+        QCOMPARE(test_file_content(csv()), new_header);
+        QCOMPARE(test_file_content(txt()), QByteArray());
+        QVERIFY(station->cycles.isEmpty());
+    }
+
+    void overwrite_of_an_undeletable_log_leaves_no_old_line()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        // The folder refuses deletions; the files themselves stay writable.
+        ReadOnlyPath lock(dir.path());
+        if (!lock.ok())
+            QSKIP("cannot make the folder read-only here");
+        choose('O');
+        QVERIFY(station->begin_log());
+        QVERIFY(QFile::exists(txt()));
+        QCOMPARE(test_file_content(csv()), new_header);
+        station->close_log_files();
+    }
+
+    void append_continues_after_the_last_line()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        station->low_voltage_cutoff = 1.5;
+        station->max_charge_time_s = 60;
+        choose('A');
+        QVERIFY(station->begin_log());
+        expect_open_logs(csv(), txt());
+        QCOMPARE(test_file_content(csv()), old_log);
+        // The station holds what the file holds.
+        QCOMPARE(station->cycles.size(), 1);
+        QCOMPARE(station->current_cycle, station->cycles.at(0));
+        QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 2);
+        QCOMPARE(station->low_voltage_cutoff, 20.5);
+        QCOMPARE(station->max_charge_time_s, 7200);
+        QCOMPARE(station->measure_internal_resistance, false);
+        QCOMPARE(station->data_log->pos(), station->data_log->size());
+
+        station->time_origin = Clock::now();
+        station->write_charge_header();
+        station->log_event(QStringLiteral("next"));
+        const QByteArray after = test_file_content(csv());
+        QVERIFY(after.startsWith(old_log + "Charge Number:               2\n"));
+        QCOMPARE(test_file_content(txt()), old_events + "2026-03-01 12:00:00 next\n");
+    }
+
+    void append_to_a_log_that_does_not_read()
+    {
+        const QByteArray broken = old_log + "not a line of a log\n";
+        QVERIFY(write_test_file(csv(), broken));
+        choose('A');
+        QVERIFY(!station->begin_log());
+        QCOMPARE(answerer->texts, QStringList{QStringLiteral("Unable to read log file.")});
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QVERIFY(station->cycles.isEmpty());
+        QCOMPARE(test_file_content(csv()), broken);
+    }
+
+    void cancel_touches_nothing()
+    {
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        const QStringList before = files_in_directory();
+        choose('X');
+        QVERIFY(!station->begin_log());
+        QCOMPARE(dialogs_shown, 1);
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QCOMPARE(files_in_directory(), before);
+        QCOMPARE(test_file_content(csv()), old_log);
+        QCOMPARE(test_file_content(txt()), old_events);
+    }
+
+    void read_only_directory_reports_and_unloads()
+    {
+        ReadOnlyPath lock(dir.path());
+        if (!lock.ok())
+            QSKIP("cannot make the folder read-only here");
+        station->start_new_cycle();
+        QVERIFY(!station->begin_log());
+        QCOMPARE(answerer->texts, QStringList{QStringLiteral("Could not open log file with write permission.")});
+        QCOMPARE(answerer->titles, QStringList{QStringLiteral("Error")});
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QVERIFY(station->cycles.isEmpty());
+        QCOMPARE(station->phase(), 0);
+        QVERIFY(files_in_directory().isEmpty());
+    }
+
+    void missing_directory_reports()
+    {
+        station->log_directory = file(QStringLiteral("gone"));
+        QVERIFY(!station->begin_log());
+        QCOMPARE(answerer->texts, QStringList{QStringLiteral("Could not open log file with write permission.")});
+        QVERIFY(!station->data_log);
+    }
+
+    void logs_already_set_are_reported_then_replaced()
+    {
+        const QString stray = file(QStringLiteral("stray.csv"));
+        station->data_log = new QFile(stray);
+        station->event_log = new QFile(file(QStringLiteral("stray.txt")));
+        answerer->fallback = QMessageBox::Ok;
+        QVERIFY(station->begin_log());
+        QCOMPARE(answerer->titles, (QStringList{QStringLiteral("Failed Assumption"),
+                                                QStringLiteral("Failed Assumption")}));
+        QCOMPARE(answerer->texts, (QStringList{QStringLiteral("data log file already set in begin_log()"),
+                                               QStringLiteral("text log file already set in begin_log()")}));
+        expect_open_logs(csv(), txt());
+    }
+
+    void names_that_leave_the_directory_are_refused_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("separator in the profile") << "../Pack" << "SN7";
+        QTest::newRow("parent in the serial") << "Pack" << "..";
+        QTest::newRow("backslash in the serial") << "Pack" << "a\\..\\b";
+        QTest::newRow("absolute serial") << "Pack" << "/tmp/x";
+        QTest::newRow("empty serial") << "Pack" << "";
+        QTest::newRow("control character") << "Pack\n" << "SN7";
+    }
+
+    void names_that_leave_the_directory_are_refused()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, serial);
+        const QString inner = file(QStringLiteral("inner"));
+        QVERIFY(QDir().mkpath(inner));
+        station->log_directory = inner;
+        station->profile_name = profile;
+        station->serial_number = serial;
+        QVERIFY(!station->begin_log());
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QCOMPARE(files_in_directory(), QStringList{QStringLiteral("inner")});
+        QVERIFY(QDir(inner).entryList(QDir::Files).isEmpty());
+        QCOMPARE(answerer->seen(), 0);
+    }
+
+    void names_may_hold_full_stops_and_blanks()
+    {
+        station->profile_name = QStringLiteral("Pack 1.5 Ah");
+        station->serial_number = QStringLiteral("a..b");
+        QVERIFY(station->begin_log());
+        expect_open_logs(file(QStringLiteral("Pack 1.5 Ah_a..b.csv")), file(QStringLiteral("Pack 1.5 Ah_a..b.txt")));
+    }
+};
+
+QTEST_MAIN(TestLogStart)
+#include "tst_logstart.moc"

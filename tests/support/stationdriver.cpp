@@ -1,0 +1,51 @@
+#include "stationdriver.h"
+
+#include "testerline.h"
+
+#include "station/preexistinglogfiledialog.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+bool run_lines_until(SimulatedTester &sim, const Kelvane &link, const std::function<bool()> &done,
+                     qint64 step_ms, int max_lines)
+{
+    for (int i = 0; i < max_lines; ++i) {
+        if (!send_tester_line(sim, link, step_ms))
+            return false;
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+bool choose_file(QWidget *modal, const QString &path)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(modal);
+    if (!dialog)
+        return false;
+    if (path.isEmpty()) {
+        dialog->reject();
+    } else {
+        dialog->selectFile(path);
+        // Through QDialog, where accept is public; it still runs the file check.
+        static_cast<QDialog *>(dialog)->accept();
+    }
+    return true;
+}
+
+bool choose_log_option(QWidget *modal, char letter)
+{
+    auto *dialog = qobject_cast<PreexistingLogFileDialog *>(modal);
+    if (!dialog)
+        return false;
+    const char *name = letter == 'A' ? "rbAppend" : letter == 'O' ? "rbOverwrite" : letter == 'S' ? "rbSuffix" : nullptr;
+    if (!name) {
+        dialog->findChild<QPushButton *>("pbCancel")->click();
+        return true;
+    }
+    dialog->findChild<QRadioButton *>(name)->click();
+    dialog->findChild<QPushButton *>("pbConfirm")->click();
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class Kelvane;
+class QWidget;
+class SimulatedTester;
+
+// Sends one tester line every step_ms (clock pinned) until done() holds after
+// a line. False on a link timeout or when max_lines lines did not get there.
+bool run_lines_until(SimulatedTester &sim, const Kelvane &link, const std::function<bool()> &done,
+                     qint64 step_ms, int max_lines);
+
+// For ModalAnswerer::dialog_handler. A file dialog takes the path (an empty
+// path cancels it); the pre-existing log dialog takes the option of the
+// letter 'A', 'O' or 'S' and is confirmed, or is cancelled for any other
+// letter. False when the widget is not of that kind.
+bool choose_file(QWidget *modal, const QString &path);
+bool choose_log_option(QWidget *modal, char letter);
