@@ -8,6 +8,7 @@
 #include "support/modalanswerer.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
+#include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"
@@ -26,6 +27,7 @@ class TestControls : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<SimulatedTester> sim;
     Kelvane *link = nullptr;  // owned by the station

@@ -8,6 +8,7 @@
 #include "support/readonlypath.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
+#include "support/stationenvironment.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -110,6 +111,7 @@ class TestLogReader : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<TestStation> station;
 

@@ -6,6 +6,7 @@
 #include "support/modalanswerer.h"
 #include "support/readonlypath.h"
 #include "support/stationdriver.h"
+#include "support/stationenvironment.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ class TestLogStart : public QObject
     Q_OBJECT
 
 private:
+    StationEnvironment environment;  // settings and tooltips that building a station reads
     QTemporaryDir dir;
     std::unique_ptr<TestStation> station;
     std::unique_ptr<ModalAnswerer> answerer;
