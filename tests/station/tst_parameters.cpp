@@ -102,6 +102,15 @@ private slots:
         QCOMPARE(ui->leFinalCharge->text(), QStringLiteral("1.2345e-05"));
     }
 
+    void cycles_beyond_the_spin_box()
+    {
+        station->number_of_cycles = 150;
+        station->parameters_to_widgets();
+        QCOMPARE(station->ui->sbNumberOfCycles->value(), 99);
+        QCOMPARE(station->number_of_cycles, 99);
+        QCOMPARE(station->ui->laCycleNumber->text(), QStringLiteral("Cycle 0/99"));
+    }
+
     void number_fields_data()
     {
         QTest::addColumn<QString>("name");
