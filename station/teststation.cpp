@@ -145,10 +145,7 @@ TestStation::~TestStation()
         delete tester;
         tester = nullptr;
     }
-    qDeleteAll(cycles);
-    cycles.clear();
-    current_cycle = nullptr;
-    close_log_files();
+    unload_test_data();
     delete ui;
     ui = nullptr;
     const int index = test_stations.indexOf(this);

@@ -118,8 +118,11 @@ void TestStation::slot_blink(bool normal)
         }
     }
 
-    // A long status text must not widen the panel.
-    ui->laKelvaneStatus->setMaximumWidth(ui->laKelvaneStatus->width());
+    // A long status text must not widen the panel. A label not on screen has
+    // no laid-out width yet: holding it to that would cut the status line
+    // once debug information is switched on.
+    if (ui->laKelvaneStatus->isVisible())
+        ui->laKelvaneStatus->setMaximumWidth(ui->laKelvaneStatus->width());
     if (!tester)
         return;
 

@@ -9,6 +9,7 @@
 #include "support/stationenvironment.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
+#include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"

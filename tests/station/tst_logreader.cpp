@@ -9,6 +9,7 @@
 #include "support/readonlypath.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
+#include "support/stationenvironment.h"
 #include "support/testfiles.h"
 
 #include <QFile>

@@ -18,6 +18,8 @@ void ModalAnswerer::poll()
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         titles << box->windowTitle();
         texts << box->text();
+        if (box_inspector)
+            box_inspector(box);
         const QMessageBox::StandardButton wanted = queue.isEmpty() ? fallback : queue.takeFirst();
         QAbstractButton *button = box->button(wanted);
         if (!button)

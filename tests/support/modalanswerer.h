@@ -20,6 +20,8 @@ public:
     void answer(QMessageBox::StandardButton button) { queue.append(button); }
     QMessageBox::StandardButton fallback = QMessageBox::Ok;
     std::function<void(QWidget *)> dialog_handler;
+    // Sees each message box (its icon, buttons, default) before it is answered.
+    std::function<void(QMessageBox *)> box_inspector;
 
     QStringList titles;
     QStringList texts;
