@@ -88,6 +88,11 @@ QPointF centroid(const QVector<QPointF> &points)
     return QPointF(sum_x / points.size(), sum_y / points.size());
 }
 
+QPen printing_pen(const QColor &color, int dpi)
+{
+    return QPen(QBrush(color), dpi * 0.5 / 72, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
 QPolygonF Series::line_vertices(double smoothing_window) const
 {
     QPolygonF vertices;
@@ -129,8 +134,7 @@ void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, 
                   int dpi, bool printing) const
 {
     if (printing)
-        painter->setPen(QPen(QBrush(pen.color()), dpi * 0.5 / 72, Qt::SolidLine, Qt::SquareCap,
-                             Qt::BevelJoin));
+        painter->setPen(printing_pen(pen.color(), dpi));
     else
         painter->setPen(pen);
 

@@ -48,3 +48,7 @@ public:
 };
 
 QPointF centroid(const QVector<QPointF> &points);
+
+// The pen that series and vertical grid lines print with: the colour at half a
+// typographic point of the device resolution, solid, square cap, bevel join.
+QPen printing_pen(const QColor &color, int dpi);

@@ -1,6 +1,7 @@
 #include "charts/axis.h"
 #include "charts/interval.h"
 
+#include "support/charthelpers.h"
 #include "support/recordingdevice.h"
 
 #include <QFontInfo>
@@ -14,27 +15,6 @@
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
-
-Axis make_axis(Axis::Position position, double min, double max, int origin, int length)
-{
-    Axis axis(position);
-    axis.min = min;
-    axis.max = max;
-    axis.origin = origin;
-    axis.length = length;
-    return axis;
-}
-
-// Bounding box of every pixel darker than mid grey.
-QRect ink_box(const QImage &image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "charts/axis.h"
 #include "charts/series.h"
 
+#include "support/charthelpers.h"
 #include "support/recordingdevice.h"
 
 #include <QApplication>
@@ -19,19 +20,8 @@ const char *const fatal_variable = "BT_SERIES_FATAL_SIDE";
 // that pixels are easy to predict.
 struct Axes
 {
-    Axis x{Axis::Bottom};
-    Axis y{Axis::Left};
-    Axes()
-    {
-        x.min = 0;
-        x.max = 1;
-        x.origin = 0;
-        x.length = 1000;
-        y.min = 0;
-        y.max = 10;
-        y.origin = 500;
-        y.length = 500;
-    }
+    Axis x = make_axis(Axis::Bottom, 0, 1, 0, 1000);
+    Axis y = make_axis(Axis::Left, 0, 10, 500, 500);
 };
 
 Series make_series(Axes &axes, const QVector<QPointF> &points)

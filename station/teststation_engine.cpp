@@ -1,0 +1,370 @@
+#include "station/teststation.h"
+
+#include "charts/linechart.h"
+#include "charts/processcharts.h"
+#include "device/kelvane.h"
+#include "settings/clock.h"
+#include "settings/numberformat.h"
+#include "station/testcycle.h"
+#include "ui_teststation.h"
+
+#include <QPen>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int last_phase = 10;
+constexpr int no_command = -1;
+// Below this current the tester counts as not discharging (IR test) and a
+// discharge line is neither plotted nor logged.
+constexpr double min_current_a = 0.01;
+constexpr double full_charge_drop_v = 0.1;
+constexpr double level_off_max_rise_v = 0.1;
+constexpr int level_off_minutes = 10;
+
+enum class Enabled { Never, WithTester, WithTesterAndLog };
+
+struct PhaseEntry
+{
+    const char *name;     // null: composed by phase_name
+    int tester_state;     // commanded on entry, or no_command
+    const char *label;    // Start/Skip text, or null to keep it
+    Enabled enabled;
+};
+
+const PhaseEntry phase_table[last_phase + 1] = {
+    {nullptr, Kelvane::Off, "Start", Enabled::WithTesterAndLog},
+    {"Charging", Kelvane::Charge, "Skip", Enabled::WithTester},
+    {"Charging", Kelvane::Charge, "Skip", Enabled::WithTester},
+    {"Full Charge Test", Kelvane::Off, nullptr, Enabled::Never},
+    {nullptr, Kelvane::Off, "Start", Enabled::WithTesterAndLog},
+    {"Discharging", Kelvane::Discharge, "Skip", Enabled::WithTester},
+    {"IR Test", Kelvane::Off, nullptr, Enabled::Never},
+    {"Recovering from IR Test", Kelvane::Discharge, nullptr, Enabled::Never},
+    {"Charging (final)", Kelvane::Charge, "Skip", Enabled::WithTester},
+    // The final-charge test looks at the charging voltage: the tester stays in Charge.
+    {"Final Charge Test", no_command, nullptr, Enabled::Never},
+    {"Done", Kelvane::Off, "Start", Enabled::WithTesterAndLog},
+};
+
+bool is_table_phase(int phase)
+{
+    return phase >= 0 && phase <= last_phase;
+}
+
+QString ordinal_suffix(int n)
+{
+    const int last_two = n % 100;
+    if (last_two >= 11 && last_two <= 13)
+        return QStringLiteral("th");
+    switch (n % 10) {
+    case 1: return QStringLiteral("st");
+    case 2: return QStringLiteral("nd");
+    case 3: return QStringLiteral("rd");
+    default: return QStringLiteral("th");
+    }
+}
+
+} // namespace
+
+int TestStation::phase() const
+{
+    return current_phase;
+}
+
+int TestStation::current_cycle_number() const
+{
+    return cycles.indexOf(current_cycle) + 1;
+}
+
+QString TestStation::phase_name(int phase) const
+{
+    if (phase == 0) {
+        if (tester)
+            return QStringLiteral("Configure Test");
+        return has_open_data_log() ? QStringLiteral("Preview") : QStringLiteral("Load Log File");
+    }
+    if (phase == 4) {
+        // The coming discharge: the same number the charge section header carries.
+        const int n = current_cycle_number() + 1;
+        return QStringLiteral("Ready for %1%2 Discharge").arg(n).arg(ordinal_suffix(n));
+    }
+    if (!is_table_phase(phase))
+        return QStringLiteral("?");
+    return QString::fromLatin1(phase_table[phase].name);
+}
+
+void TestStation::switch_phase(int new_phase, const QString &reason)
+{
+    log_event(QStringLiteral("Switching to phase %1 because %2").arg(phase_name(new_phase), reason));
+    const QDateTime now = Clock::now();
+
+    // The final charge goes on from its test without a new section.
+    if (new_phase == 1 || (new_phase == 8 && current_phase != 9)) {
+        charge_series = Series();
+        time_origin = now;
+        write_charge_header();
+    }
+    if (new_phase == 2 || new_phase == 8)
+        next_charge_test_timeout = now.addSecs(full_charge_test_interval_s);
+    // Back from the IR recovery the same cycle goes on.
+    if (new_phase == 5 && current_phase != 7) {
+        start_new_cycle();
+        time_origin = now;
+        current_cycle->start_time = now;
+        write_discharge_header();
+        next_ir_check_ah = ir_test_interval_ah;
+        emit sig_max_cycle_change();
+    }
+
+    current_phase = new_phase;
+    if (!is_table_phase(new_phase)) {
+        refresh_display();
+        return;
+    }
+    const PhaseEntry &entry = phase_table[new_phase];
+    if (entry.label)
+        ui->pbStartSkip->setText(QString::fromLatin1(entry.label));
+    switch (entry.enabled) {
+    case Enabled::Never: ui->pbStartSkip->setEnabled(false); break;
+    case Enabled::WithTester: ui->pbStartSkip->setEnabled(tester != nullptr); break;
+    case Enabled::WithTesterAndLog: ui->pbStartSkip->setEnabled(tester && has_open_data_log()); break;
+    }
+
+    if (tester && entry.tester_state != no_command)
+        tester->set_state(entry.tester_state);
+    refresh_display();
+}
+
+void TestStation::start_new_cycle()
+{
+    charge_series = Series();
+    auto *cycle = new TestCycle;
+    cycles.append(cycle);
+    current_cycle = cycle;
+    ui->laCycleNumber->setText(QStringLiteral("Cycle %1/%2").arg(cycles.size()).arg(number_of_cycles));
+
+    const QPen pen(color);
+    cycle->voltage_series.pen = pen;
+    cycle->current_series.pen = pen;
+    cycle->ir_series.pen = pen;
+    cycle->voltage_series.set_axes(&voltage_chart.bottom_axis, &voltage_chart.left_axis);
+    cycle->current_series.set_axes(&current_chart.bottom_axis, &current_chart.left_axis);
+    cycle->ir_series.set_axes(&ir_chart.bottom_axis, &ir_chart.left_axis);
+    emit sig_max_cycle_change();
+}
+
+bool TestStation::max_charge_time_reached() const
+{
+    return time_origin.addSecs(max_charge_time_s) < Clock::now();
+}
+
+bool TestStation::charge_voltage_change(int minutes, double &change) const
+{
+    // One point per tester line, one line a second.
+    const int span = minutes * 60;
+    const int n = charge_series.points.size();
+    if (span < 1 || n < span)
+        return false;
+    change = charge_series.points.at(n - 1).y() - charge_series.points.at(n - span).y();
+    return true;
+}
+
+bool TestStation::voltage_leveled_off() const
+{
+    double change = 0;
+    if (!charge_voltage_change(level_off_minutes, change))
+        return false;
+    // A falling voltage is not a full pack.
+    return change >= 0 && change <= level_off_max_rise_v;
+}
+
+void TestStation::slot_measurement()
+{
+    if (tester && has_open_data_log() && current_phase <= 9)
+        record_measurement();
+    refresh_display();
+}
+
+void TestStation::record_measurement()
+{
+    const qint64 dt_ms = tester->previous_line_time.msecsTo(tester->last_line_time);
+    const double seconds = time_origin.msecsTo(tester->last_line_time) / 1000.0;
+
+    switch (current_phase) {
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 9:
+        charge_series.add_point(seconds, tester->voltage);
+        write_charge_data_line(seconds, tester->voltage);
+        break;
+    case 5:
+    case 6:
+    case 7:
+        if (current_cycle) {
+            const double ir_ohm = internal_resistance_step();
+            integrate(dt_ms, seconds, ir_ohm);
+        }
+        break;
+    default:
+        break;
+    }
+    run_transitions();
+}
+
+// Returns the resistance in ohms that this line's data line carries, or 0.
+double TestStation::internal_resistance_step()
+{
+    double ir_ohm = 0;
+    if (current_phase == 6) {
+        if (tester->state == Kelvane::Off && tester->current < min_current_a)
+            ir_ohm = complete_ir_test();
+        substitute_saved_readings();
+    }
+    if (current_phase == 7) {
+        if (tester->state == Kelvane::Discharge && tester->voltage <= ir_saved_voltage)
+            switch_phase(5, QStringLiteral("Finished recovering from IR test"));
+        else
+            substitute_saved_readings();
+    }
+    return ir_ohm;
+}
+
+double TestStation::complete_ir_test()
+{
+    const double open_circuit_voltage = tester->voltage;
+    // A test begun while no current flowed has no resistance to show: it
+    // counts as botched and is repeated, and no infinity reaches the records.
+    const double r = ir_saved_current != 0
+                         ? (open_circuit_voltage - ir_saved_voltage) / ir_saved_current
+                         : std::numeric_limits<double>::infinity();
+    const bool usable = std::isfinite(r) && r >= 0;
+    if (usable) {
+        next_ir_check_ah += ir_test_interval_ah;
+        current_cycle->ir_series.add_point(current_cycle->amp_hours, r * 1000);
+    } else {
+        log_event(QStringLiteral("botched IR test, open circuit voltage = %1 V, closed circuit voltage = "
+                                 "%2 V, I = %3 A, ir = %4 mOhm")
+                      .arg(format_g(open_circuit_voltage), format_g(ir_saved_voltage),
+                           format_g(ir_saved_current), format_g(r * 1000)));
+    }
+    switch_phase(7, QStringLiteral("Completed IR Test, IR = ") + format_fixed(r * 1000, 3));
+    return std::isfinite(r) ? r : 0;
+}
+
+// While the tester is off and while the pack recovers, the discharge counts
+// as if it had gone on at the readings taken just before the test.
+void TestStation::substitute_saved_readings()
+{
+    tester->voltage = ir_saved_voltage;
+    tester->last_valid_voltage = ir_saved_voltage;
+    tester->current = ir_saved_current;
+    tester->last_valid_current = ir_saved_current;
+}
+
+void TestStation::integrate(qint64 dt_ms, double seconds, double ir_ohm)
+{
+    // The line's readings stand for the whole interval since the previous line.
+    const double hours = dt_ms / 1000.0 / 3600.0;
+    const double amps = tester->current;
+    const double volts = tester->voltage;
+    TestCycle *cycle = current_cycle;
+    cycle->amp_hours += amps * hours;
+    cycle->watt_hours += amps * volts * hours;
+    if (amps > min_current_a) {
+        cycle->voltage_series.add_point(cycle->amp_hours, volts);
+        cycle->current_series.add_point(cycle->amp_hours, amps);
+        write_discharge_data_line(seconds, cycle->amp_hours, volts, amps, ir_ohm);
+    }
+}
+
+// A charge that ends goes straight to the first discharge, and later ones
+// wait for the user when prompt_to_discharge is set.
+void TestStation::switch_after_full_charge(const QString &cause)
+{
+    if (!current_cycle)
+        switch_phase(5, cause + QStringLiteral(", first cycle"));
+    else if (prompt_to_discharge)
+        switch_phase(4, cause + QStringLiteral(", prompt_to_discharge = true"));
+    else
+        switch_phase(5, cause + QStringLiteral(", prompt_to_discharge = false"));
+}
+
+// Every check of a phase reads the line as it was before that phase's first
+// switch (a switch to the first discharge clears the charge curve), and the
+// switches are then made in order; the last one stands.
+void TestStation::run_transitions()
+{
+    const double volts = tester->voltage;
+    const QDateTime now = Clock::now();
+
+    switch (current_phase) {
+    case 1: {
+        const bool max_time = max_charge_time_reached();
+        const bool leveled_off = detect_full_charge && voltage_leveled_off();
+        if (max_time)
+            switch_after_full_charge(QStringLiteral("max charge time reached"));
+        if (leveled_off)
+            switch_phase(2, QStringLiteral("voltage has leveled off"));
+        break;
+    }
+    case 2: {
+        const bool max_time = max_charge_time_reached();
+        const bool test_due = detect_full_charge && now > next_charge_test_timeout;
+        if (max_time)
+            switch_after_full_charge(QStringLiteral("max charge time reached"));
+        if (test_due) {
+            full_charge_test_voltage = volts;
+            switch_phase(3, QStringLiteral("next_charge_test_timeout reached"));
+        }
+        break;
+    }
+    case 3:
+        if (tester->state == Kelvane::Off) {
+            if (full_charge_test_voltage - volts < full_charge_drop_v)
+                switch_after_full_charge(QStringLiteral("charging voltage drop < 0.1v"));
+            else
+                switch_phase(2, QStringLiteral("charging voltage drop >= 0.1v"));
+        }
+        break;
+    case 5: {
+        const bool ir_due = measure_internal_resistance && current_cycle
+                            && current_cycle->amp_hours >= next_ir_check_ah;
+        const bool below_cutoff = volts < low_voltage_cutoff;
+        if (ir_due) {
+            ir_saved_voltage = volts;
+            ir_saved_current = tester->current;
+            switch_phase(6, QStringLiteral("amp_hours (%1) >= next_ir_check_ah (%2)")
+                                .arg(format_fixed(current_cycle->amp_hours, 3), format_g(next_ir_check_ah, 3)));
+        }
+        if (below_cutoff) {
+            const int next = current_cycle_number() < number_of_cycles ? 1 : 8;
+            switch_phase(next, QStringLiteral("voltage (%1) < low_voltage_cutoff (%2)")
+                                   .arg(format_g(volts, 3), format_g(low_voltage_cutoff)));
+        }
+        break;
+    }
+    case 8: {
+        const bool max_time = max_charge_time_reached();
+        const bool test_due = now > next_charge_test_timeout;
+        if (max_time)
+            switch_phase(10, QStringLiteral("max charge time reached"));
+        if (test_due)
+            switch_phase(9, QStringLiteral("next_charge_test_timeout reached"));
+        break;
+    }
+    case 9:
+        if (volts >= final_voltage)
+            switch_phase(10, QStringLiteral("voltage (%1) >= final_voltage (%2)")
+                                 .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
+        else
+            switch_phase(8, QStringLiteral("voltage (%1) < final_voltage (%2)")
+                                .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,92 @@
+#include "settings/datetimeformats.h"
+#include "settings/filenames.h"
+
+#include <QtTest>
+
+class TestFilenames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void forbidden_chars_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("forbidden");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("plain") << QStringLiteral("Pack A_1.5-#2") << false;
+        QTest::newRow("spaces only") << QStringLiteral("   ") << false;
+        for (const char c : QByteArray("<>:\"/\\|?*"))
+            QTest::newRow(qPrintable(QStringLiteral("a%1b").arg(QLatin1Char(c))))
+                << QStringLiteral("a%1b").arg(QLatin1Char(c)) << true;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << true;
+        QTest::newRow("line feed") << QStringLiteral("a\nb") << true;
+        QTest::newRow("unit 31") << QString(QChar(31)) << true;
+        QTest::newRow("unit 32 space") << QString(QChar(32)) << false;
+        QTest::newRow("delete 127") << QString(QChar(127)) << false;
+        QTest::newRow("unit 159") << QString(QChar(159)) << false;
+        QTest::newRow("e acute") << QStringLiteral("caf\u00e9") << false;
+        QTest::newRow("y diaeresis 255") << QString(QChar(255)) << false;
+        QTest::newRow("unit 256") << QString(QChar(256)) << true;
+        QTest::newRow("euro") << QStringLiteral("10\u20ac") << true;
+        QTest::newRow("greek") << QStringLiteral("\u03a9") << true;
+        QTest::newRow("cyrillic") << QStringLiteral("\u0416") << true;
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F600") << true;
+        QTest::newRow("forbidden at end") << QStringLiteral("abc*") << true;
+    }
+
+    void forbidden_chars()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, forbidden);
+        QCOMPARE(has_forbidden_filename_chars(text), forbidden);
+    }
+
+    void filename_part_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("one space") << QStringLiteral(" ") << false;
+        QTest::newRow("leading space") << QStringLiteral(" a") << false;
+        QTest::newRow("trailing space") << QStringLiteral("a ") << false;
+        QTest::newRow("leading stop") << QStringLiteral(".a") << false;
+        QTest::newRow("trailing stop") << QStringLiteral("a.") << false;
+        QTest::newRow("one stop") << QStringLiteral(".") << false;
+        QTest::newRow("version") << QStringLiteral("1.5") << true;
+        QTest::newRow("two words") << QStringLiteral("Pack A") << true;
+        QTest::newRow("one letter") << QStringLiteral("a") << true;
+        QTest::newRow("colon inside") << QStringLiteral("a:b") << false;
+        QTest::newRow("tab inside") << QStringLiteral("a\tb") << false;
+        QTest::newRow("latin-1 letters") << QStringLiteral("\u00c5ngstr\u00f6m") << true;
+    }
+
+    void filename_part()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(is_valid_filename_part(text), valid);
+    }
+
+    void formats()
+    {
+        QCOMPARE(date_time_format, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QCOMPARE(date_time_format_ms, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        QCOMPARE(date_format, QStringLiteral("yyyy-MM-dd"));
+    }
+
+    void timestamp_has_leading_zeros_whatever_the_locale()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        const QDateTime time(QDate(2021, 2, 3), QTime(9, 5, 0));
+        const QString text = timestamp_text(time);
+        QLocale::setDefault(saved);
+        QCOMPARE(text, QStringLiteral("2021-02-03 09:05:00"));
+        QCOMPARE(text.size(), 19);
+        QCOMPARE(timestamp_text(QDateTime(QDate(2020, 4, 16), QTime(13, 5, 9))),
+                 QStringLiteral("2020-04-16 13:05:09"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFilenames)
+#include "tst_filenames.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "charts/axis.h"
+
+#include <QImage>
+#include <QRect>
+
+// An axis with its range and pixel span set, as a chart drawing leaves it.
+Axis make_axis(Axis::Position position, double min, double max, int origin, int length);
+
+// Bounding box of every pixel darker than mid grey, within area (default: the
+// whole image).
+QRect ink_box(const QImage &image, QRect area = QRect());
