@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -154,18 +156,39 @@ void bench_peer(benchmark::State &state)
     }
 }
 
-// Keeps the mean real time of every run by name, for the ratios.
+// Keeps the real time per iteration of every benchmark by name: the median
+// of its repetitions when there are several, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> times;
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    std::map<std::string, double> medians;
+    std::map<std::string, std::vector<double>> times;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                times[name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    double time_of(const std::string &name)
+    {
+        if (medians.count(name))
+            return medians[name];
+        std::vector<double> &t = times[name];
+        if (t.empty())
+            return 0;
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
     }
 };
 
@@ -188,13 +211,12 @@ int main(int argc, char *argv[])
     benchmark::Shutdown();
 
     const auto ratio = [&](const char *a, const char *b) {
-        const auto ta = reporter.times.find(a);
-        const auto tb = reporter.times.find(b);
-        if (ta == reporter.times.end() || tb == reporter.times.end() || tb->second <= 0)
-            return;
-        std::printf("%-18s / %-18s = %.2f\n", a, b, ta->second / tb->second);
+        const double ta = reporter.time_of(a);
+        const double tb = reporter.time_of(b);
+        if (ta > 0 && tb > 0)
+            std::printf("%-18s / %-18s = %.2f\n", a, b, ta / tb);
     };
-    std::printf("\nRatios of mean wall time:\n");
+    std::printf("\nRatios of wall time per drawing:\n");
     ratio("ours_unsmoothed", "floor_unsmoothed");
     ratio("ours_smoothed", "floor_smoothed");
     ratio("ours_unsmoothed", "peer_qcustomplot");
