@@ -132,7 +132,7 @@ private:
 QPolygonF build_vertices(const Series &series, double smoothing_window, const QRect &skip_area)
 {
     QPolygonF vertices;
-    const QList<QPointF> &points = series.points;
+    const QVector<QPointF> &points = series.points;
     if (points.isEmpty())
         return vertices;
     const Axis::PixelMap map_x = series.x_axis->pixel_map();

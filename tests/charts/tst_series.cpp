@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(s.max_x, 3.0);
         QCOMPARE(s.min_y, 3.0);
         QCOMPARE(s.max_y, 7.0);
-        QCOMPARE(s.points, QList<QPointF>({{1, 5}, {2, 3}, {3, 7}}));
+        QCOMPARE(s.points, QVector<QPointF>({{1, 5}, {2, 3}, {3, 7}}));
         QCOMPARE(s.average_y(), 5.0);
     }
 
