@@ -4,17 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <cmath>
 #include <limits>
-
-namespace {
-
-// Pixels further out than this lie far beyond any device; holding them there
-// keeps the truncation to int defined and leaves room for the sums that
-// callers form from pixels (ellipse boxes, squared distances).
-constexpr double pixel_limit = 1 << 30;
-
-} // namespace
 
 Axis::Axis(Position position)
     : position(position),
@@ -77,18 +67,6 @@ void Axis::align_tick_counts(Axis *a, Axis *b)
         include_value(a->min, a->max, a->min + nb * a->step);
     else if (nb < na)
         include_value(b->min, b->max, b->min + na * b->step);
-}
-
-int Axis::to_pixel(double value) const
-{
-    const double pixel = (length / (max - min)) * (direction * (value - min)) + origin;
-    if (std::isnan(pixel))
-        return origin; // no scale yet, or a value that is not a number
-    if (pixel >= pixel_limit)
-        return int(pixel_limit);
-    if (pixel <= -pixel_limit)
-        return -int(pixel_limit);
-    return int(pixel);
 }
 
 double Axis::pixel_to_value(int pixel) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 
 class QFontMetrics;
 class QPainter;
@@ -32,7 +33,19 @@ public:
     int tick_span() const;
     static void align_tick_counts(Axis *a, Axis *b);
 
-    int to_pixel(double value) const;
+    // to_pixel with its scale worked out once, for mapping many values. The
+    // direction is folded into the scale: negating a factor of a product is
+    // exact, so the pixels are the same.
+    struct PixelMap
+    {
+        double scale;
+        double min;
+        double origin;
+        int operator()(double value) const;
+    };
+    PixelMap pixel_map() const;
+
+    int to_pixel(double value) const { return pixel_map()(value); }
     double pixel_to_value(int pixel) const;
 
     int tick_label_width(const QFontMetrics &metrics) const;
@@ -41,3 +54,22 @@ public:
 private:
     void make_scalable();
 };
+
+inline Axis::PixelMap Axis::pixel_map() const
+{
+    return PixelMap{(length / (max - min)) * direction, min, double(origin)};
+}
+
+inline int Axis::PixelMap::operator()(double value) const
+{
+    // Pixels further out than this lie far beyond any device; holding them
+    // there keeps the truncation to int defined and leaves room for the sums
+    // that callers form from pixels (ellipse boxes, squared distances).
+    constexpr double limit = 1 << 30;
+    const double pixel = scale * (value - min) + origin;
+    if (pixel > -limit && pixel < limit)
+        return int(pixel);
+    if (std::isnan(pixel))
+        return int(origin); // no scale yet, or a value that is not a number
+    return pixel > 0 ? int(limit) : -int(limit);
+}

@@ -2,12 +2,172 @@
 #include "axis.h"
 #include "interval.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
+
+namespace {
+
+// Where, in the painter's coordinates, a vertex repeating its predecessor can
+// be left out without changing a pixel; empty where it cannot. The raster
+// engine strokes a thin solid line without antialiasing through its cosmetic
+// stroker, for which a zero-length segment inside the device draws nothing
+// and leaves the stroker's state alone, unless it is the first or the last
+// segment of the polyline (they carry the caps). Long discharges put tens of
+// consecutive points on one pixel, so this saves most of the stroking. The
+// area also keeps inside the clip and one pixel off every edge, to be sure.
+QRect repeat_safe_area(const QPainter *painter)
+{
+    const QPen pen = painter->pen();
+    const QTransform transform = painter->deviceTransform();
+    if (painter->paintEngine()->type() != QPaintEngine::Raster
+        || painter->testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine
+        || pen.brush().style() != Qt::SolidPattern || pen.widthF() > 1
+        || transform.type() > QTransform::TxTranslate)
+        return QRect();
+    QRect area(0, 0, painter->device()->width(), painter->device()->height());
+    if (painter->hasClipping())
+        area &= painter->clipBoundingRect().toAlignedRect();
+    const QRegion system_clip = painter->paintEngine()->systemClip();
+    if (!system_clip.isEmpty())
+        area &= transform.inverted().mapRect(QRectF(system_clip.boundingRect())).toAlignedRect();
+    return area.adjusted(1, 1, -1, -1);
+}
+
+// The centroid of the points added so far, summed in the order added.
+struct Mean
+{
+    double sum_x = 0;
+    double sum_y = 0;
+    int count = 0;
+
+    void add(QPointF p)
+    {
+        sum_x += p.x();
+        sum_y += p.y();
+        ++count;
+    }
+    // A sum divided by 1 is the sum itself; most windows of a long log hold one point.
+    QPointF value() const
+    {
+        return count == 1 ? QPointF(sum_x, sum_y) : QPointF(sum_x / count, sum_y / count);
+    }
+};
+
+// Collects the pixel vertices of a line. Given an area, a vertex equal to the
+// last one kept is left out inside it, except the first two and the last (see
+// repeat_safe_area).
+class VertexSink
+{
+public:
+    VertexSink(QPolygonF &vertices, int most, const QRect &area)
+        : vertices(vertices),
+          most(most),
+          skipping(!area.isEmpty()),
+          left(area.left()),
+          top(area.top()),
+          width(unsigned(area.width() - 1)),
+          height(unsigned(area.height() - 1))
+    {
+        // Skipping keeps few of many vertices: start small rather than fault
+        // in pages for the most there can be on every drawing.
+        grow(skipping ? qMin(most, 4096) : most);
+    }
+
+    // Written without branches: which vertices repeat follows the data, and a
+    // mispredicted branch per vertex would cost more than the comparisons.
+    void add(int x, int y)
+    {
+        make_room();
+        const bool repeat = skipping & (out - begin >= 2) & (x == last_x) & (y == last_y)
+                            & (unsigned(x - left) <= width) & (unsigned(y - top) <= height);
+        *out = QPointF(x, y);
+        out += !repeat;
+        last_x = x; // a repeat equals them anyway
+        last_y = y;
+    }
+    void add_last(int x, int y)
+    {
+        make_room();
+        *out++ = QPointF(x, y);
+    }
+    void finish() { vertices.resize(int(out - begin)); }
+
+private:
+    void make_room()
+    {
+        if (out == end)
+            grow(qMin(most, 2 * vertices.size()));
+    }
+
+    void grow(int size)
+    {
+        const int used = int(out - begin);
+        vertices.resize(size);
+        begin = vertices.data();
+        out = begin + used;
+        end = begin + size;
+    }
+
+    QPolygonF &vertices;
+    const int most;
+    const bool skipping;
+    const int left;
+    const int top;
+    const unsigned width;
+    const unsigned height;
+    QPointF *begin = nullptr;
+    QPointF *out = nullptr;
+    QPointF *end = nullptr;
+    int last_x = 0;
+    int last_y = 0;
+};
+
+// The vertices of a series' line (see Series::draw), repeats inside
+// skip_area left out.
+QPolygonF build_vertices(const Series &series, double smoothing_window, const QRect &skip_area)
+{
+    QPolygonF vertices;
+    const QVector<QPointF> &points = series.points;
+    if (points.isEmpty())
+        return vertices;
+    const Axis::PixelMap map_x = series.x_axis->pixel_map();
+    const Axis::PixelMap map_y = series.y_axis->pixel_map();
+    VertexSink sink(vertices, points.size() + 2, skip_area);
+    const auto add = [&](QPointF p) { sink.add(map_x(p.x()), map_y(p.y())); };
+    const QPointF last = points.last();
+    if (smoothing_window > last.x()) {
+        const auto end = points.cend() - 1;
+        for (auto p = points.cbegin(); p != end; ++p)
+            add(*p);
+    } else {
+        // The window edge is an absolute x that advances one window per point
+        // crossing it, so after a wide gap single points close windows until
+        // the edge catches up with the data.
+        add(points.first());
+        double edge = smoothing_window;
+        Mean window;
+        for (const QPointF &p : points) {
+            if (p.x() > edge) {
+                if (window.count > 0)
+                    add(window.value());
+                window = Mean();
+                edge += smoothing_window;
+            }
+            window.add(p);
+        }
+        add(window.value());
+    }
+    sink.add_last(map_x(last.x()), map_y(last.y()));
+    sink.finish();
+    return vertices;
+}
+
+} // namespace
 
 Series::Series()
     : pen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
@@ -79,13 +239,10 @@ QPoint Series::to_pixel(double x, double y) const
 
 QPointF centroid(const QVector<QPointF> &points)
 {
-    double sum_x = 0;
-    double sum_y = 0;
-    for (const QPointF &p : points) {
-        sum_x += p.x();
-        sum_y += p.y();
-    }
-    return QPointF(sum_x / points.size(), sum_y / points.size());
+    Mean mean;
+    for (const QPointF &p : points)
+        mean.add(p);
+    return mean.value();
 }
 
 QPen printing_pen(const QColor &color, int dpi)
@@ -95,39 +252,7 @@ QPen printing_pen(const QColor &color, int dpi)
 
 QPolygonF Series::line_vertices(double smoothing_window) const
 {
-    QPolygonF vertices;
-    if (points.isEmpty())
-        return vertices;
-    const QPointF first = points.first();
-    const QPointF last = points.last();
-    if (smoothing_window > last.x()) {
-        vertices.reserve(points.size());
-        for (const QPointF &p : points)
-            vertices.append(to_pixel(p.x(), p.y()));
-        return vertices;
-    }
-    // The window edge is an absolute x that advances one window per point
-    // crossing it, so after a wide gap single points close windows until the
-    // edge catches up with the data.
-    vertices.reserve(points.size() + 2);
-    vertices.append(to_pixel(first.x(), first.y()));
-    double edge = smoothing_window;
-    QVector<QPointF> window;
-    for (const QPointF &p : points) {
-        if (p.x() > edge) {
-            if (!window.isEmpty()) {
-                const QPointF c = centroid(window);
-                vertices.append(to_pixel(c.x(), c.y()));
-            }
-            window.clear();
-            edge += smoothing_window;
-        }
-        window.append(p);
-    }
-    const QPointF c = centroid(window);
-    vertices.append(to_pixel(c.x(), c.y()));
-    vertices.append(to_pixel(last.x(), last.y()));
-    return vertices;
+    return build_vertices(*this, smoothing_window, QRect());
 }
 
 void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, int marker_radius,
@@ -139,8 +264,9 @@ void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, 
         painter->setPen(pen);
 
     if (!points_mode) {
-        if (!points.isEmpty())
-            painter->drawPolyline(line_vertices(smoothing_window));
+        if (points.isEmpty())
+            return;
+        painter->drawPolyline(build_vertices(*this, smoothing_window, repeat_safe_area(painter)));
         return;
     }
     for (const QPointF &p : points) {

@@ -21,7 +21,7 @@ public:
 
     Axis *x_axis = nullptr;
     Axis *y_axis = nullptr;
-    QList<QPointF> points;
+    QVector<QPointF> points;
     bool visible = true;
     QPen pen;
     QString name;

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -185,6 +186,26 @@ private slots:
         const Axis offset = make_axis(Axis::Bottom, 10, 20, 57, 521);
         QCOMPARE(offset.to_pixel(10), 57);
         QCOMPARE(offset.to_pixel(15), 57 + 260); // 260.5 truncated
+    }
+
+    // The mapping is the affine formula truncated toward zero, pixel for pixel.
+    void to_pixel_is_the_formula()
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> uniform(-1, 1);
+        for (int round = 0; round < 200; ++round) {
+            const bool vertical = round % 2;
+            const double min = uniform(random) * 100;
+            const double max = min + 0.001 + std::abs(uniform(random)) * 50;
+            const int origin = int(uniform(random) * 800);
+            const int length = 1 + int(std::abs(uniform(random)) * 2000);
+            const Axis axis = make_axis(vertical ? Axis::Left : Axis::Bottom, min, max, origin, length);
+            for (int i = 0; i < 50; ++i) {
+                const double value = min + (max - min) * (uniform(random) * 1.5 + 0.5);
+                const double pixel = (length / (max - min)) * (axis.direction * (value - min)) + origin;
+                QCOMPARE(axis.to_pixel(value), int(pixel));
+            }
+        }
     }
 
     void tick_label_width()

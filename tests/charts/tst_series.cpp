@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QProcess>
+#include <QWidget>
 #include <QtTest>
+#include <functional>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -42,6 +46,23 @@ QPointF pixel(const Series &series, double x, double y)
 {
     return QPointF(series.to_pixel(x, y));
 }
+
+// A widget that paints with a given function.
+class Canvas : public QWidget
+{
+public:
+    explicit Canvas(std::function<void(QPainter &)> painting) : painting(std::move(painting)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painting(painter);
+    }
+
+private:
+    std::function<void(QPainter &)> painting;
+};
 
 } // namespace
 
@@ -97,7 +118,7 @@ private slots:
         QCOMPARE(s.max_x, 3.0);
         QCOMPARE(s.min_y, 3.0);
         QCOMPARE(s.max_y, 7.0);
-        QCOMPARE(s.points, QList<QPointF>({{1, 5}, {2, 3}, {3, 7}}));
+        QCOMPARE(s.points, QVector<QPointF>({{1, 5}, {2, 3}, {3, 7}}));
         QCOMPARE(s.average_y(), 5.0);
     }
 
@@ -336,6 +357,109 @@ private slots:
         s.draw(&painter, false, 0, 3, 96, false);
         s.draw(&painter, true, 0, 3, 96, false);
         painter.end();
+    }
+
+    // Series::draw leaves out vertices that repeat their predecessor where the
+    // raster engine would draw nothing for them. Every pixel must stay as the
+    // plain polyline through all vertices draws it.
+    void repeats_left_out_change_no_pixel_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<double>("window");
+        QTest::addColumn<double>("pen_width");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QRect>("clip");       // null: no clip
+        QTest::addColumn<QPointF>("shift");     // painter translation
+        QTest::addColumn<QRect>("system_clip"); // null: none
+        QTest::addColumn<int>("format");
+        const QRect plot(20, 15, 160, 90);
+        const int argb = QImage::Format_ARGB32_Premultiplied;
+        const QColor red(Qt::red);
+        const QColor glass(0, 0, 255, 100); // translucent: a pixel drawn twice shows
+        for (int seed = 1; seed <= 6; ++seed) {
+            const QByteArray n = QByteArray::number(seed);
+            QTest::newRow("clipped " + n) << seed << 0.0 << 1.0 << red << plot << QPointF() << QRect() << argb;
+            QTest::newRow("translucent " + n) << seed << 0.0 << 1.0 << glass << plot << QPointF() << QRect() << argb;
+            QTest::newRow("cosmetic " + n) << seed << 0.0 << 0.0 << glass << plot << QPointF() << QRect() << argb;
+            QTest::newRow("unclipped " + n) << seed << 0.0 << 1.0 << glass << QRect() << QPointF() << QRect() << argb;
+            QTest::newRow("smoothed " + n) << seed << 0.0005 << 1.0 << glass << plot << QPointF() << QRect() << argb;
+            QTest::newRow("shifted " + n) << seed << 0.0 << 1.0 << glass << plot << QPointF(7, -3) << QRect() << argb;
+            QTest::newRow("half shifted " + n) << seed << 0.0 << 1.0 << glass << plot << QPointF(0.5, 0.25) << QRect() << argb;
+            QTest::newRow("system clip " + n) << seed << 0.0 << 1.0 << glass << plot << QPointF() << QRect(10, 10, 120, 90) << argb;
+            QTest::newRow("rgb32 " + n) << seed << 0.0 << 1.0 << red << plot << QPointF() << QRect() << int(QImage::Format_RGB32);
+            QTest::newRow("rgb16 " + n) << seed << 0.0 << 1.0 << red << plot << QPointF() << QRect() << int(QImage::Format_RGB16);
+        }
+    }
+
+    void repeats_left_out_change_no_pixel()
+    {
+        QFETCH(int, seed);
+        QFETCH(double, window);
+        QFETCH(double, pen_width);
+        QFETCH(QColor, colour);
+        QFETCH(QRect, clip);
+        QFETCH(QPointF, shift);
+        QFETCH(QRect, system_clip);
+        QFETCH(int, format);
+
+        // A walk in small steps that starts and ends inside the plot and
+        // wanders near and beyond its edges, so that many points share a
+        // pixel, also at both ends of the line.
+        Axes axes;
+        axes.x = make_axis(Axis::Bottom, 0, 1, 0, 200);
+        axes.y = make_axis(Axis::Left, 0, 1, 120, 120);
+        Series s;
+        s.set_axes(&axes.x, &axes.y);
+        s.pen = QPen(QBrush(colour), pen_width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> step(-0.005, 0.005);
+        std::uniform_int_distribution<int> pause(0, 9);
+        double x = 0.25;
+        double y = 0.5;
+        for (int i = 0; i < 3000; ++i) {
+            if (pause(random) > 2) {
+                x += std::abs(step(random)) * 0.1;
+                y += step(random) * 1.5 * (1 + seed % 3);
+            }
+            s.add_point(x, y);
+        }
+        int repeats = 0;
+        const QPolygonF all = s.line_vertices(window);
+        for (int i = 1; i < all.size(); ++i)
+            repeats += all[i] == all[i - 1];
+        QVERIFY(repeats > all.size() / 4);
+
+        const auto paint = [&](QPainter &painter, bool through_series) {
+            painter.translate(shift);
+            if (!clip.isNull())
+                painter.setClipRect(clip);
+            if (through_series) {
+                s.draw(&painter, false, window, 1, 96, false);
+            } else {
+                painter.setPen(s.pen);
+                painter.drawPolyline(all);
+            }
+        };
+        const auto render = [&](bool through_series) {
+            QImage image(200, 120, QImage::Format(format));
+            image.fill(Qt::white);
+            if (system_clip.isNull()) {
+                QPainter painter(&image);
+                paint(painter, through_series);
+            } else {
+                // A widget painting an exposed part only: the engine holds that
+                // region as its system clip, and the widget sits at an offset.
+                Canvas canvas([&](QPainter &painter) { paint(painter, through_series); });
+                canvas.resize(190, 110);
+                canvas.render(&image, QPoint(4, 3), QRegion(system_clip), QWidget::RenderFlags());
+            }
+            return image;
+        };
+        const QImage plain = render(false);
+        QImage blank(plain.size(), plain.format());
+        blank.fill(Qt::white);
+        QVERIFY(plain != blank);
+        QCOMPARE(render(true), plain);
     }
 
     void set_axes_binds()

@@ -9,7 +9,6 @@
 #include "support/stationenvironment.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
-#include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"
@@ -407,7 +406,7 @@ private slots:
         QVERIFY(run_until_phase(10));
         QCOMPARE(station->cycles.size(), 1);
         const QByteArray first_run = file_contents(csv());
-        const QList<QPointF> first_points = station->cycles.at(0)->voltage_series.points;
+        const QVector<QPointF> first_points = station->cycles.at(0)->voltage_series.points;
         QVERIFY(first_points.size() > 100);
 
         click_new_test();
@@ -425,7 +424,7 @@ private slots:
         QCOMPARE(station->phase(), 1);
         QVERIFY(run_until_phase(10));
         QCOMPARE(station->cycles.size(), 2);
-        const QList<QPointF> second_points = station->cycles.at(1)->voltage_series.points;
+        const QVector<QPointF> second_points = station->cycles.at(1)->voltage_series.points;
         QVERIFY(second_points.size() > 10);
         station->unload_test_data();
 

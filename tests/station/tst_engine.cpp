@@ -622,8 +622,8 @@ private slots:
         QVERIFY(std::fabs(cycle->amp_hours - 2.0 / 6) < 1e-12);
         QVERIFY(std::fabs(cycle->watt_hours - 48.0 / 6) < 1e-12);
         QCOMPARE(data_lines().last(), QStringLiteral("600.0,0.333,24.00,2.00"));
-        QCOMPARE(cycle->voltage_series.points, QList<QPointF>{QPointF(cycle->amp_hours, 24.0)});
-        QCOMPARE(cycle->current_series.points, QList<QPointF>{QPointF(cycle->amp_hours, 2.0)});
+        QCOMPARE(cycle->voltage_series.points, QVector<QPointF>{QPointF(cycle->amp_hours, 24.0)});
+        QCOMPARE(cycle->current_series.points, QVector<QPointF>{QPointF(cycle->amp_hours, 2.0)});
     }
 
     void ir_test_over_several_off_lines()
@@ -651,7 +651,7 @@ private slots:
         QVERIFY(line());
         QCOMPARE(station->phase(), 7);
         QCOMPARE(station->next_ir_check_ah, 1.0);
-        const QList<QPointF> ir = station->current_cycle->ir_series.points;
+        const QVector<QPointF> ir = station->current_cycle->ir_series.points;
         QCOMPARE(ir.size(), 1);
         QCOMPARE(ir.at(0).x(), ah_before_completion);
         QVERIFY(std::fabs(ir.at(0).y() - 30.0) < 1e-6);

@@ -9,7 +9,6 @@
 #include "support/readonlypath.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
-#include "support/stationenvironment.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -181,9 +180,9 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             TestCycle &c = cycle(i);
             QCOMPARE(c.start_time, QDateTime(QDate(2020, 4, 16), QTime(14, 0, 0)));
-            const QList<QPointF> volts{{0.003, 40.0}, {0.006, 39.9}, {0.008, 39.8}};
+            const QVector<QPointF> volts{{0.003, 40.0}, {0.006, 39.9}, {0.008, 39.8}};
             QCOMPARE(c.voltage_series.points, volts);
-            const QList<QPointF> amps{{0.003, 10.0}, {0.006, 10.0}, {0.008, 10.0}};
+            const QVector<QPointF> amps{{0.003, 10.0}, {0.006, 10.0}, {0.008, 10.0}};
             QCOMPARE(c.current_series.points, amps);
             QCOMPARE(c.ir_series.points.size(), 1);
             QCOMPARE(c.ir_series.points.at(0).x(), 0.006);
@@ -299,7 +298,7 @@ private slots:
         QVERIFY(read(title() + discharge_header(1)
                      + QStringLiteral("1.0,0.100,40.00,10.00,0.052\n2.0,0.200,39.90,10.00,-0.004\n"
                                       "3.0,0.300,39.80,10.00,0.000\n")));
-        const QList<QPointF> &ir = cycle(0).ir_series.points;
+        const QVector<QPointF> &ir = cycle(0).ir_series.points;
         QCOMPARE(ir.size(), 3);
         QVERIFY(qFuzzyCompare(ir.at(0).y(), 52.0));
         QVERIFY(qFuzzyCompare(ir.at(1).y(), -4.0));
@@ -432,7 +431,7 @@ private slots:
         const QDateTime start(QDate(2020, 4, 16), QTime(13, 5, 9));
         QCOMPARE(cycle(0).start_time, start);
         QCOMPARE(cycle(1).start_time, start);
-        const QList<QPointF> volts{{0.003, 40.0}, {0.006, 39.9}, {0.009, 39.8}};
+        const QVector<QPointF> volts{{0.003, 40.0}, {0.006, 39.9}, {0.009, 39.8}};
         QCOMPARE(cycle(0).voltage_series.points, volts);
         QCOMPARE(cycle(0).current_series.points.size(), 3);
         QCOMPARE(cycle(0).amp_hours, 0.009);

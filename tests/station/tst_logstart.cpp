@@ -7,7 +7,6 @@
 #include "support/stationenvironment.h"
 #include "support/readonlypath.h"
 #include "support/stationdriver.h"
-#include "support/stationenvironment.h"
 #include "support/testfiles.h"
 
 #include <QDir>
