@@ -1,6 +1,7 @@
 #include "device/kelvane.h"
 
 #include "settings/clock.h"
+#include "settings/durationtext.h"
 #include "settings/gui.h"
 #include "settings/numberparsing.h"
 
@@ -162,20 +163,8 @@ bool Kelvane::is_stuck() const
 
 QString Kelvane::status_text() const
 {
-    qint64 age = last_line_time.isValid() ? last_line_time.secsTo(Clock::now()) : 0;
-    const qint64 days = age / 86400;
-    const qint64 hours = age / 3600 % 24;
-    const qint64 minutes = age / 60 % 60;
-    const qint64 seconds = age % 60;
-    QString text;
-    if (days)
-        text += QStringLiteral("%1d ").arg(days);
-    if (days || hours)
-        text += QStringLiteral("%1h ").arg(hours, 2, 10, QLatin1Char('0'));
-    if (days || hours || minutes)
-        text += QStringLiteral("%1m ").arg(minutes, 2, 10, QLatin1Char('0'));
-    text += QStringLiteral("%1s").arg(seconds, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 ago: %2").arg(text, raw_text);
+    const qint64 age = last_line_time.isValid() ? last_line_time.secsTo(Clock::now()) : 0;
+    return QStringLiteral("%1 ago: %2").arg(format_duration(age), raw_text);
 }
 
 QString Kelvane::port_name() const

@@ -28,6 +28,9 @@ class TestStation : public QFrame
     Q_OBJECT
 
 public:
+    // The one encoding of both logs, for the writers and the readers.
+    static constexpr const char *log_codec = "UTF-8";
+
     // Takes ownership of device; a null device makes a preview station.
     TestStation(QWidget *parent, Kelvane *device);
     ~TestStation() override;

@@ -517,8 +517,7 @@ bool TestStation::read_log_file()
         return false;
 
     QTextStream stream(data_log);
-    // The writers write UTF-8.
-    stream.setCodec("UTF-8");
+    stream.setCodec(log_codec);
     QString first;
     if (!stream.readLineInto(&first))
         return false;

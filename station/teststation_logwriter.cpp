@@ -122,7 +122,7 @@ void TestStation::write_log_text(QFile *file, QPointer<QFile> &failure_reported,
     // A stream per call, flushed before it goes, leaves the file on disk
     // complete after every line.
     QTextStream stream(file);
-    stream.setCodec("UTF-8");
+    stream.setCodec(log_codec);
     stream << text;
     stream.flush();
     if (stream.status() == QTextStream::Ok || failure_reported == file)
