@@ -9,6 +9,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,31 +59,27 @@ struct Mean
     }
 };
 
-// Collects the pixel vertices of a line. Given an area, a vertex equal to the
-// last one kept is left out inside it, except the first two and the last (see
-// repeat_safe_area).
+// Collects the pixel vertices of a line into a buffer with room for the most
+// there can be. Given an area, a vertex equal to the last one kept is left
+// out inside it, except the first two and the last (see repeat_safe_area).
 class VertexSink
 {
 public:
-    VertexSink(QPolygonF &vertices, int most, const QRect &area)
-        : vertices(vertices),
-          most(most),
-          skipping(!area.isEmpty()),
+    VertexSink(QPointF *buffer, const QRect &area)
+        : skipping(!area.isEmpty()),
           left(area.left()),
           top(area.top()),
           width(unsigned(area.width() - 1)),
-          height(unsigned(area.height() - 1))
+          height(unsigned(area.height() - 1)),
+          begin(buffer),
+          out(buffer)
     {
-        // Skipping keeps few of many vertices: start small rather than fault
-        // in pages for the most there can be on every drawing.
-        grow(skipping ? qMin(most, 4096) : most);
     }
 
     // Written without branches: which vertices repeat follows the data, and a
     // mispredicted branch per vertex would cost more than the comparisons.
     void add(int x, int y)
     {
-        make_room();
         const bool repeat = skipping & (out - begin >= 2) & (x == last_x) & (y == last_y)
                             & (unsigned(x - left) <= width) & (unsigned(y - top) <= height);
         *out = QPointF(x, y);
@@ -90,54 +87,36 @@ public:
         last_x = x; // a repeat equals them anyway
         last_y = y;
     }
-    void add_last(int x, int y)
-    {
-        make_room();
-        *out++ = QPointF(x, y);
-    }
-    void finish() { vertices.resize(int(out - begin)); }
+    void add_last(int x, int y) { *out++ = QPointF(x, y); }
+    int count() const { return int(out - begin); }
 
 private:
-    void make_room()
-    {
-        if (out == end)
-            grow(qMin(most, 2 * vertices.size()));
-    }
-
-    void grow(int size)
-    {
-        const int used = int(out - begin);
-        vertices.resize(size);
-        begin = vertices.data();
-        out = begin + used;
-        end = begin + size;
-    }
-
-    QPolygonF &vertices;
-    const int most;
     const bool skipping;
     const int left;
     const int top;
     const unsigned width;
     const unsigned height;
-    QPointF *begin = nullptr;
-    QPointF *out = nullptr;
-    QPointF *end = nullptr;
+    QPointF *const begin;
+    QPointF *out;
     int last_x = 0;
     int last_y = 0;
 };
 
-// The vertices of a series' line (see Series::draw), repeats inside
-// skip_area left out.
-QPolygonF build_vertices(const Series &series, double smoothing_window, const QRect &skip_area)
+// Writes the vertices of a series' line (see Series::draw) to the buffer,
+// repeats inside skip_area left out, and returns how many there are. The
+// buffer only grows, so a buffer kept between drawings is filled in place.
+int build_vertices(const Series &series, double smoothing_window, const QRect &skip_area,
+                   std::vector<QPointF> &buffer)
 {
-    QPolygonF vertices;
     const QVector<QPointF> &points = series.points;
     if (points.isEmpty())
-        return vertices;
+        return 0;
+    const size_t most = size_t(points.size()) + 2;
+    if (buffer.size() < most)
+        buffer.resize(most);
     const Axis::PixelMap map_x = series.x_axis->pixel_map();
     const Axis::PixelMap map_y = series.y_axis->pixel_map();
-    VertexSink sink(vertices, points.size() + 2, skip_area);
+    VertexSink sink(buffer.data(), skip_area);
     const auto add = [&](QPointF p) { sink.add(map_x(p.x()), map_y(p.y())); };
     const QPointF last = points.last();
     if (smoothing_window > last.x()) {
@@ -163,8 +142,7 @@ QPolygonF build_vertices(const Series &series, double smoothing_window, const QR
         add(window.value());
     }
     sink.add_last(map_x(last.x()), map_y(last.y()));
-    sink.finish();
-    return vertices;
+    return sink.count();
 }
 
 } // namespace
@@ -252,7 +230,9 @@ QPen printing_pen(const QColor &color, int dpi)
 
 QPolygonF Series::line_vertices(double smoothing_window) const
 {
-    return build_vertices(*this, smoothing_window, QRect());
+    std::vector<QPointF> buffer;
+    const int count = build_vertices(*this, smoothing_window, QRect(), buffer);
+    return QPolygonF(QVector<QPointF>(buffer.cbegin(), buffer.cbegin() + count));
 }
 
 void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, int marker_radius,
@@ -266,7 +246,11 @@ void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, 
     if (!points_mode) {
         if (points.isEmpty())
             return;
-        painter->drawPolyline(build_vertices(*this, smoothing_window, repeat_safe_area(painter)));
+        // Kept between drawings, so that its pages stay mapped (series are
+        // drawn on the GUI thread only).
+        static std::vector<QPointF> buffer;
+        const int count = build_vertices(*this, smoothing_window, repeat_safe_area(painter), buffer);
+        painter->drawPolyline(buffer.data(), count);
         return;
     }
     for (const QPointF &p : points) {

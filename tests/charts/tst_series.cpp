@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QWidget>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -460,6 +461,30 @@ private slots:
         blank.fill(Qt::white);
         QVERIFY(plain != blank);
         QCOMPARE(render(true), plain);
+    }
+
+    // A drawing after one of a longer series shows none of the longer line.
+    void draw_after_a_longer_series()
+    {
+        Axes axes;
+        Series longer = make_series(axes, {});
+        for (int i = 0; i < 2000; ++i)
+            longer.add_point(i / 2000.0, 5 + 4 * std::sin(i / 50.0));
+        const Series shorter = make_series(axes, {{0.1, 2}, {0.2, 8}, {0.3, 3}});
+        const auto render = [&](const std::function<void(QPainter &)> &paint) {
+            QImage image(1000, 500, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            paint(painter);
+            return image;
+        };
+        render([&](QPainter &painter) { longer.draw(&painter, false, 0, 1, 96, false); });
+        const QImage drawn = render([&](QPainter &painter) { shorter.draw(&painter, false, 0, 1, 96, false); });
+        const QImage plain = render([&](QPainter &painter) {
+            painter.setPen(shorter.pen);
+            painter.drawPolyline(shorter.line_vertices(0));
+        });
+        QCOMPARE(drawn, plain);
     }
 
     void set_axes_binds()
