@@ -14,7 +14,7 @@ bool ConfigSection::get_value(const QString &key, QString &out) const
 bool ConfigSection::get_value(const QString &key, bool &out) const
 {
     QString text;
-    return get_value(key, text) && parse_bool(text, out, QStringLiteral("Yes"), QStringLiteral("No"));
+    return get_value(key, text) && parse_yes_no(text, out);
 }
 
 bool ConfigSection::get_value(const QString &key, int &out) const
@@ -25,7 +25,7 @@ bool ConfigSection::get_value(const QString &key, int &out) const
 
 void ConfigSection::set_value(const QString &key, bool value)
 {
-    values.insert(key, value ? QStringLiteral("Yes") : QStringLiteral("No"));
+    values.insert(key, yes_no_text(value));
 }
 
 void ConfigSection::set_value(const QString &key, int value)

@@ -1,5 +1,6 @@
 #include "settings/numberparsing.h"
 
+#include <charconv>
 #include <limits>
 
 int detect_number_base(const QString &text)
@@ -79,4 +80,46 @@ bool parse_bool(QString text, bool &out, const QString &true_word, const QString
         return true;
     }
     return false;
+}
+
+bool parse_yes_no(const QString &text, bool &out)
+{
+    return parse_bool(text, out, QStringLiteral("Yes"), QStringLiteral("No"));
+}
+
+QString yes_no_text(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// The plain forms the log writers produce take the fast path; anything else
+// (surrounding blanks, a leading "+") goes through Qt's C-locale conversion.
+bool parse_double(const QStringRef &text, double &target)
+{
+    char buffer[64];
+    const int length = text.size();
+    if (length > 0 && length < int(sizeof buffer)) {
+        const QChar *chars = text.unicode();
+        int i = 0;
+        for (; i < length && chars[i].unicode() < 128; ++i)
+            buffer[i] = char(chars[i].unicode());
+        double value = 0;
+        if (i == length) {
+            const auto result = std::from_chars(buffer, buffer + length, value);
+            if (result.ec == std::errc() && result.ptr == buffer + length) {
+                target = value;
+                return true;
+            }
+        }
+    }
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (ok)
+        target = parsed;
+    return ok;
+}
+
+bool parse_double(const QString &text, double &target)
+{
+    return parse_double(QStringRef(&text), target);
 }

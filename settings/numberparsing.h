@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringRef>
 
 // Integers in files may carry a "0b", "0o" or "0x" prefix (either letter case).
 // Returns 2, 8, 16, or 10 for every other text; the text is not trimmed.
@@ -14,3 +15,12 @@ bool parse_number(QString text, quint16 &target, char base);
 
 // Exactly true_word or false_word (case-sensitive); otherwise out is unchanged.
 bool parse_bool(QString text, bool &out, const QString &true_word, const QString &false_word);
+
+// "Yes"/"No", the booleans of the settings, profiles and log files.
+bool parse_yes_no(const QString &text, bool &out);
+QString yes_no_text(bool value);
+
+// A decimal number in the C locale whatever the system locale; surrounding
+// blanks allowed. On failure the target keeps its value.
+bool parse_double(const QStringRef &text, double &target);
+bool parse_double(const QString &text, double &target);

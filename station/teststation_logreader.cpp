@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTextStream>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -50,41 +49,6 @@ int split_fields(const QString &line, QChar separator, QStringRef *fields)
             return count;
         start = end + 1;
     }
-}
-
-// Locale-independent. The plain forms the log writers produce take the fast
-// path; anything else (surrounding blanks, a leading "+") goes through Qt's
-// C-locale conversion.
-bool parse_double(const QStringRef &text, double &value)
-{
-    char buffer[64];
-    const int length = text.size();
-    if (length > 0 && length < int(sizeof buffer)) {
-        const QChar *chars = text.unicode();
-        int i = 0;
-        for (; i < length && chars[i].unicode() < 128; ++i)
-            buffer[i] = char(chars[i].unicode());
-        if (i == length) {
-            const auto result = std::from_chars(buffer, buffer + length, value);
-            if (result.ec == std::errc() && result.ptr == buffer + length)
-                return true;
-        }
-    }
-    bool ok = false;
-    const double parsed = text.toDouble(&ok);
-    if (ok)
-        value = parsed;
-    return ok;
-}
-
-bool parse_double(const QString &text, double &value)
-{
-    return parse_double(QStringRef(&text), value);
-}
-
-bool parse_yes_no(const QString &text, bool &value)
-{
-    return parse_bool(text, value, QStringLiteral("Yes"), QStringLiteral("No"));
 }
 
 // A timestamp cut after the minutes reads with the format cut alike; one with

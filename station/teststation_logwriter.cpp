@@ -5,6 +5,7 @@
 #include "settings/datetimeformats.h"
 #include "settings/gui.h"
 #include "settings/numberformat.h"
+#include "settings/numberparsing.h"
 #include "station/testcycle.h"
 
 #include <QDir>
@@ -21,11 +22,6 @@ QString header_line(const char *label, const QString &value)
 {
     return QString::fromLatin1(label).leftJustified(header_label_width, QLatin1Char(' ')) + value
            + QLatin1Char('\n');
-}
-
-QString yes_no(bool value)
-{
-    return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 } // namespace
@@ -58,11 +54,11 @@ QString TestStation::section_header(const QString &number_line, const QDateTime 
     QString text = number_line;
     text += header_line("Timestamp:", timestamp_text(timestamp));
     text += header_line("Max Charge Time (h):", QString::number(max_charge_time_s / 3600));
-    text += header_line("Detect Full Charge:", yes_no(detect_full_charge));
+    text += header_line("Detect Full Charge:", yes_no_text(detect_full_charge));
     text += header_line("Low Voltage Cutoff (V):", format_g(low_voltage_cutoff));
-    text += header_line("Prompt to Discharge:", yes_no(prompt_to_discharge));
+    text += header_line("Prompt to Discharge:", yes_no_text(prompt_to_discharge));
     text += header_line("Final Charge (V):", format_g(final_voltage));
-    text += header_line("Measure Internal Resistance:", yes_no(measure_internal_resistance));
+    text += header_line("Measure Internal Resistance:", yes_no_text(measure_internal_resistance));
     if (charge)
         text += header_line("Software Version:", build_id + QStringLiteral(", ") + build_date);
     if (measure_internal_resistance)

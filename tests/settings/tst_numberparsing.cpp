@@ -167,6 +167,43 @@ private slots:
             QCOMPARE(out, ok ? value : sentinel);
         }
     }
+
+    void parse_double_forms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "12.25" << true << 12.25;
+        QTest::newRow("negative") << "-0.3" << true << -0.3;
+        QTest::newRow("exponent") << "1e-05" << true << 1e-05;
+        QTest::newRow("blanks") << " 2.5 " << true << 2.5;
+        QTest::newRow("plus sign") << "+4" << true << 4.0;
+        QTest::newRow("number then junk") << "1.5x" << false << 0.0;
+        QTest::newRow("comma") << "1,5" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+
+    void parse_double_forms()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double out = 99;
+        QCOMPARE(parse_double(text, out), ok);
+        QCOMPARE(out, ok ? value : 99.0);
+    }
+
+    void yes_no_round_trip()
+    {
+        for (const bool value : {false, true}) {
+            bool out = !value;
+            QVERIFY(parse_yes_no(yes_no_text(value), out));
+            QCOMPARE(out, value);
+        }
+        bool out = true;
+        QVERIFY(!parse_yes_no(QStringLiteral("yes"), out));
+        QVERIFY(out);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNumberParsing)
