@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   fonts-liberation fontconfig
+  poppler-utils
   libbenchmark-dev libqcustomplot-dev
 )
 missing=()

@@ -11,3 +11,13 @@ bool has_forbidden_filename_chars(const QString &text);
 // True when the text is not empty, neither begins nor ends with a full stop
 // or a space, and holds no forbidden character.
 bool is_valid_filename_part(const QString &text);
+
+// The directory joined with profile_name, "_" and serial_number: the base of a
+// station's log and report names. Empty unless both are valid file-name parts
+// and the result lies in that directory itself.
+QString file_base_name(const QString &directory, const QString &profile_name,
+                       const QString &serial_number);
+
+// The clean absolute path, so that one file reached by two spellings compares
+// equal.
+QString comparable_path(const QString &file_name);

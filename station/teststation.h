@@ -211,6 +211,14 @@ private:
     // failed mid-write) gets its line feed, so that the next section header
     // does not run into it. Viewing a log leaves the file as it is.
     void end_last_line();
+
+private slots:
+    // PDF report (teststation_report.cpp).
+    void on_pbGeneratePDF_clicked();
+
+private:
+    // Copies one open log next to the report; reports its own failure.
+    void copy_log_to_pdf_directory(QFile *log);
 };
 
 // Every open station; a station adds itself on construction and removes

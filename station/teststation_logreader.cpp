@@ -1,6 +1,7 @@
 #include "station/teststation.h"
 
 #include "settings/datetimeformats.h"
+#include "settings/filenames.h"
 #include "settings/gui.h"
 #include "settings/numberparsing.h"
 #include "station/testcycle.h"
@@ -392,13 +393,6 @@ bool read_legacy_body_line(TestStation &station, ReaderState &state, const QDate
     }
     state.time = sample.time;
     return true;
-}
-
-// The names of open logs compare as clean absolute paths, so that one file
-// reached by two spellings is still seen as in use.
-QString comparable_path(const QString &file_name)
-{
-    return QDir::cleanPath(QFileInfo(file_name).absoluteFilePath());
 }
 
 // The event log sits beside the data log under the same name with ".txt".

@@ -26,15 +26,7 @@ QString numbered_name(const QString &base, int number, const QString &extension)
 
 QString TestStation::log_base_name() const
 {
-    // The two parts come from typed text and from loaded logs: whatever they
-    // hold, the logs may only ever land in the log directory itself.
-    if (!is_valid_filename_part(profile_name) || !is_valid_filename_part(serial_number))
-        return QString();
-    const QDir directory(log_directory);
-    const QString base = directory.filePath(profile_name + QLatin1Char('_') + serial_number);
-    if (QDir::cleanPath(QFileInfo(base).absolutePath()) != QDir::cleanPath(directory.absolutePath()))
-        return QString();
-    return base;
+    return file_base_name(log_directory, profile_name, serial_number);
 }
 
 bool TestStation::begin_log()
