@@ -5,6 +5,7 @@
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
+#include "support/charthelpers.h"
 #include "support/modalanswerer.h"
 #include "support/readonlypath.h"
 #include "support/stationenvironment.h"
@@ -355,6 +356,43 @@ private slots:
             QVERIFY(rows.last() - rows.first() > bounds.height() / 2);
             QVERIFY(columns.last() - columns.first() > bounds.width() / 2);
         }
+    }
+
+    // The built-in image keeps its aspect ratio: all of its ink lies in the
+    // rectangle of the printable width less 900 pixels, 0.105 of that high.
+    void built_in_header_fills_its_rectangle()
+    {
+        load_fixture();
+        generate();
+        QCOMPARE(answerer->seen(), 0);
+        const QImage page = render_page(report_file(), dir.filePath(QStringLiteral("page")));
+        QVERIFY(!page.isNull());
+        const int width = printable_area().width() - 900;
+        const QRect image_rect(QPoint(page_x(450), page_y(300)),
+                               QPoint(page_x(450 + width) - 1, page_y(300 + int(width * 0.105)) - 1));
+        const QRect ink = ink_box(page, QRect(0, 0, page.width(), page_y(900) - 1));
+        QVERIFY(!ink.isNull());
+        QVERIFY2(image_rect.adjusted(-1, -1, 1, 1).contains(ink),
+                 qPrintable(QStringLiteral("ink %1,%2 %3x%4")
+                                .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+        // The image is scaled across the rectangle, not left at its own size.
+        QVERIFY(ink.width() > image_rect.width() / 2);
+    }
+
+    void without_a_pdf_directory_the_report_goes_to_the_current_folder()
+    {
+        const QString previous = QDir::currentPath();
+        const QString here = dir.filePath(QStringLiteral("here"));
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(QDir::setCurrent(here));
+        Settings::set_pdf_directory(QString());
+        Settings::set_copy_logs_when_pdf_generated(true);
+        load_fixture();
+        generate();
+        QDir::setCurrent(previous);
+        QCOMPARE(answerer->seen(), 0);
+        QCOMPARE(QDir(here).entryList(QDir::Files), QStringList{QStringLiteral("Pack_001.pdf")});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QDir(here).filePath(QStringLiteral("Pack_001.pdf")))});
     }
 
     void zoom_question_data()
