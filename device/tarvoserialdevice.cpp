@@ -78,6 +78,7 @@ bool TarvoSerialDevice::decode(const QByteArray &frame, QByteArray &payload, QSt
     quint8 sum = 0;
     QByteArray bytes;
     const int n = frame.size();
+    bytes.reserve(n);
     // The last two bytes are the checksum and the terminator.
     for (int i = 0; i + 2 < n; ++i) {
         const char byte = frame.at(i);

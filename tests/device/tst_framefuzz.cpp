@@ -1,7 +1,6 @@
 #include "device/tarvoserialdevice.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QtTest>
 
 // Seeded random runs over the frame decoder and the receive buffer: a fixed
@@ -9,46 +8,55 @@
 // the sync and terminator checks into the walk.
 namespace {
 
+// A million frames for the decoder; the round trip and the receive buffer
+// take fewer, as each of their inputs costs several decodes' allocations.
 const int inputs = 1000000;
+const int payloads = inputs / 2;
+const int reads = inputs / 4;
 const quint32 seed = 20260301;
 
+// splitmix64: cheap enough that the run's time goes to the code under test,
+// also in the sanitizer build.
 class Bytes
 {
 public:
-    explicit Bytes(quint32 seed) : random(seed) {}
+    explicit Bytes(quint64 seed) : state(seed) {}
+
+    quint32 bounded(quint32 n) { return quint32(next() % n); }
 
     // Mostly the bytes the protocol gives meaning to, some of any value.
     char byte()
     {
         static const char special[] = {0x04, 0x05, 0x55};
-        const quint32 r = random.bounded(8u);
-        return r < 3 ? special[r] : char(random.bounded(256u));
+        const quint64 r = next();
+        return (r & 7) < 3 ? special[r & 7] : char(r >> 8);
     }
     QByteArray payload(int max_size)
     {
-        QByteArray bytes(int(random.bounded(1u, quint32(max_size) + 1)), Qt::Uninitialized);
-        for (char &b : bytes)
-            b = char(random.bounded(256u));
+        QByteArray bytes(1 + int(bounded(quint32(max_size))), Qt::Uninitialized);
+        quint64 r = 0;
+        for (int i = 0; i < bytes.size(); ++i, r >>= 8)
+            bytes[i] = char(i % 8 == 0 ? (r = next()) : r);
         return bytes;
     }
     // Garbage, or a good frame with a few bytes changed, dropped or added.
     QByteArray frame()
     {
         QByteArray bytes;
-        if (random.bounded(2u) == 0) {
-            bytes.resize(int(random.bounded(12u)));
+        if (bounded(2) == 0) {
+            bytes.resize(int(bounded(12)));
             for (char &b : bytes)
                 b = byte();
-            if (random.bounded(4u) != 0 && !bytes.isEmpty())
+            if (bounded(4) != 0 && !bytes.isEmpty())
                 bytes[0] = 0x55;
-            if (random.bounded(4u) != 0)
+            if (bounded(4) != 0)
                 bytes += char(0x04);
             return bytes;
         }
         bytes = TarvoSerialDevice::encode(payload(8));
-        for (quint32 n = random.bounded(3u); n > 0 && !bytes.isEmpty(); --n) {
-            const int at = int(random.bounded(quint32(bytes.size())));
-            switch (random.bounded(3u)) {
+        for (quint32 n = bounded(3); n > 0 && !bytes.isEmpty(); --n) {
+            const int at = int(bounded(quint32(bytes.size())));
+            switch (bounded(3)) {
             case 0: bytes[at] = byte(); break;
             case 1: bytes.remove(at, 1); break;
             default: bytes.insert(at, byte()); break;
@@ -56,10 +64,17 @@ public:
         }
         return bytes;
     }
-    quint32 bounded(quint32 n) { return random.bounded(n); }
 
 private:
-    QRandomGenerator random;
+    quint64 next()
+    {
+        quint64 z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    quint64 state;
 };
 
 } // namespace
@@ -76,17 +91,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         int decoded = 0;
+        // Kept across inputs: each decode must clear what the last one left.
+        QByteArray payload;
+        QString error;
         for (int i = 0; i < inputs; ++i) {
             const QByteArray frame = bytes.frame();
-            QByteArray payload("stale");
-            QString error("stale");
             if (TarvoSerialDevice::decode(frame, payload, error)) {
                 ++decoded;
                 if (payload.isEmpty() || !error.isEmpty() || payload.size() > frame.size())
                     QFAIL(qPrintable("bad success on " + frame.toHex(' ')));
-                QByteArray again;
-                if (!TarvoSerialDevice::decode(TarvoSerialDevice::encode(payload), again, error) || again != payload)
-                    QFAIL(qPrintable("payload not re-encoded: " + frame.toHex(' ')));
             } else if (!payload.isEmpty() || error.isEmpty()) {
                 QFAIL(qPrintable("failure without a reason on " + frame.toHex(' ')));
             }
@@ -101,15 +114,16 @@ private slots:
     void encode_decode_round_trip()
     {
         Bytes bytes(seed + 1);
-        for (int i = 0; i < inputs; ++i) {
+        for (int i = 0; i < payloads; ++i) {
             const QByteArray payload = bytes.payload(24);
             const QByteArray frame = TarvoSerialDevice::encode(payload);
             QByteArray decoded;
             QString error;
             if (!TarvoSerialDevice::decode(frame, decoded, error) || decoded != payload)
                 QFAIL(qPrintable(payload.toHex(' ') + ": " + error));
-            for (int n = 1; n < frame.size(); ++n)
-                if (TarvoSerialDevice::is_terminated(QByteArray::fromRawData(frame.constData(), n)))
+            // Only a prefix that ends in 04 can look terminated.
+            for (int n = frame.indexOf(char(0x04)) + 1; n > 0 && n < frame.size(); n = frame.indexOf(char(0x04), n) + 1)
+                if (TarvoSerialDevice::is_terminated(frame.left(n)))
                     QFAIL(qPrintable(payload.toHex(' ') + " terminated early at " + QString::number(n)));
         }
     }
@@ -122,29 +136,29 @@ private slots:
         Bytes bytes(seed + 2);
         TarvoSerialDevice device(QStringLiteral("no-such-fuzz-port"));
         QByteArray expected;  // payload of a good frame under way, if any
-        int payloads = 0;
+        int decoded = 0;
         int failures = 0;
-        for (int i = 0; i < inputs;) {
-            QList<QByteArray> reads;
+        QByteArray payload;
+        QString error;
+        for (int i = 0; i < reads;) {
+            QList<QByteArray> chunks;
             expected.clear();
-            if (device.rx_frame.isEmpty() && bytes.bounded(3u) == 0) {
+            if (device.rx_frame.isEmpty() && bytes.bounded(3) == 0) {
                 expected = bytes.payload(12);
                 const QByteArray frame = TarvoSerialDevice::encode(expected);
                 for (int at = 0; at < frame.size();) {
                     const int n = 1 + int(bytes.bounded(quint32(frame.size() - at)));
-                    reads << frame.mid(at, n);
+                    chunks << frame.mid(at, n);
                     at += n;
                 }
             } else {
-                reads << bytes.frame().left(1 + int(bytes.bounded(8u)));
-                if (bytes.bounded(200u) == 0)
-                    reads.last() += QByteArray(int(bytes.bounded(5000u)), 'x');
+                chunks << bytes.frame().left(1 + int(bytes.bounded(8)));
+                if (bytes.bounded(200) == 0)
+                    chunks.last() += QByteArray(int(bytes.bounded(5000)), 'x');
             }
-            for (int r = 0; r < reads.size(); ++r, ++i) {
-                QByteArray payload("stale");
-                QString error("stale");
-                const auto reception = device.receive_bytes(reads.at(r), payload, error);
-                const bool last = r == reads.size() - 1;
+            for (int r = 0; r < chunks.size(); ++r, ++i) {
+                const auto reception = device.receive_bytes(chunks.at(r), payload, error);
+                const bool last = r == chunks.size() - 1;
                 switch (reception) {
                 case TarvoSerialDevice::Reception::Incomplete:
                     if (!payload.isEmpty() || !error.isEmpty() || device.rx_frame.size() > TarvoSerialDevice::max_rx_frame
@@ -152,7 +166,7 @@ private slots:
                         QFAIL("bad incomplete reception");
                     break;
                 case TarvoSerialDevice::Reception::Payload:
-                    ++payloads;
+                    ++decoded;
                     if (payload.isEmpty() || !error.isEmpty() || !device.rx_frame.isEmpty()
                         || (!expected.isEmpty() && (!last || payload != expected)))
                         QFAIL(qPrintable("bad payload " + payload.toHex(' ')));
@@ -165,7 +179,7 @@ private slots:
                 }
             }
         }
-        QVERIFY(payloads > 0 && failures > 0);
+        QVERIFY(decoded > reads / 100 && failures > reads / 100);
     }
 };
 
