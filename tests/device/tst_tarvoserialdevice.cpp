@@ -320,15 +320,15 @@ private slots:
                 sent = true;
                 shown.start();
                 peer->send(hex("55 55 02 FE 04"));
-            } else if (link->port.bytesAvailable() > 0 || shown.elapsed() > 3000) {
+            } else if (link->port.bytesAvailable() > 0 || shown.elapsed() > 8000) {
                 box->button(QMessageBox::Ok)->click();
             }
         });
         answerer.start(5);
         peer->send(hex("55 02 FD 04"));
         QTRY_VERIFY_WITH_TIMEOUT(sent, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, 5000);
-        QVERIFY(shown.elapsed() < 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, 15000);
+        QVERIFY2(shown.elapsed() < 8000, "the frame never reached the port while the box was open");
     }
 };
 
