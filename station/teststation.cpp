@@ -1,6 +1,7 @@
 #include "station/teststation.h"
 
 #include "device/kelvane.h"
+#include "device/tarvoserialdevice.h"
 #include "settings/gui.h"
 #include "settings/numberformat.h"
 #include "settings/selectionkillerdelegate.h"
@@ -167,8 +168,7 @@ QString TestStation::tester_port_name() const
 
 QString TestStation::charger_port_name() const
 {
-    // TarvoSerialDevice is not part of this system; charger stays null.
-    return QString();
+    return charger ? charger->port_name() : QString();
 }
 
 void TestStation::fill_color_combo()

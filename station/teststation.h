@@ -39,7 +39,7 @@ public:
     // "Station <tester id>" or "Preview <preview_number>".
     QString name() const;
     QString tester_port_name() const;
-    // Always empty: no charger is ever attached.
+    // Empty while no charger is attached (the application attaches none).
     QString charger_port_name() const;
     void fill_color_combo();
 
