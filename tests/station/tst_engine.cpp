@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(cycle->start_time, Clock::now());
         QCOMPARE(station->time_origin, Clock::now());
         QCOMPARE(station->next_ir_check_ah, 0.25);
-        QCOMPARE(cycle_changes.count(), 2);  // the new cycle, then the switch
+        QCOMPARE(cycle_changes.count(), 1);  // once for the new cycle, not again for the switch
         QCOMPARE(station->ui->laCycleNumber->text(), QStringLiteral("Cycle 1/3"));
         for (const Series *series : {&cycle->voltage_series, &cycle->current_series, &cycle->ir_series}) {
             QCOMPARE(series->pen.color(), QColor(255, 127, 0));
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(station->cycles.size(), 1);
         QCOMPARE(station->next_ir_check_ah, 0.75);
         QCOMPARE(data_lines().size(), lines_before);
-        QCOMPARE(cycle_changes.count(), 2);
+        QCOMPARE(cycle_changes.count(), 1);
     }
 
     void leveled_off_data()
