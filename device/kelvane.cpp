@@ -137,18 +137,21 @@ void Kelvane::process_line(const QString &line)
 }
 
 // Every port error comes here. A port whose device went away (a tester
-// unplugged, a pseudo-terminal closed) reports failed reads and writes without
-// end; it is closed, and the link tries to open the same name again.
+// unplugged, a pseudo-terminal closed) reports a failed read on every turn of
+// the event loop, and fails every write; it is closed, and the link tries to
+// open the same name again.
 void Kelvane::handle_port_error(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    if (error == QSerialPort::ResourceError && port.isOpen()) {
+    const bool device_lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (device_lost && port.isOpen()) {
         // Not from inside the port's own notification: close once it returns.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                port.close();
+                if (port.isOpen())
+                    port.close();
                 schedule_reopen();
             },
             Qt::QueuedConnection);
