@@ -138,7 +138,8 @@ bool read_decimal(const QStringRef &text, double &value)
 {
     const QChar *const begin = text.unicode();
     const QChar *const end = begin + text.size();
-    if (read_plain_decimal(begin, end, value) == end)
+    const QChar *const stop = read_plain_decimal(begin, end, value);
+    if (stop && stop == end)
         return true;
     char buffer[64];
     const int length = text.size();

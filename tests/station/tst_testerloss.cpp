@@ -93,6 +93,7 @@ private slots:
         loop.exec();
         blink.stop();
         const qint64 cpu_ms = cpu_time_ms() - cpu_before;
+        qInfo("CPU time over 5 s without the tester: %lld ms", cpu_ms);
         QVERIFY2(cpu_ms < 250, qPrintable(QStringLiteral("%1 ms of CPU time in 5 s").arg(cpu_ms)));
         QVERIFY(!link->port.isOpen());
         QVERIFY(station->ui->laLostCommunication->isVisibleTo(station.get()));
