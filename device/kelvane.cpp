@@ -26,6 +26,14 @@ QString printable_copy(const QString &line)
     return out;
 }
 
+// Fields 1 and 2: a reading that is not a finite number reads as 0 and
+// rejects the line.
+bool read_reading(const QString &field, double &value)
+{
+    value = 0;
+    return parse_double(field, value);
+}
+
 } // namespace
 
 Kelvane::Kelvane(const QString &name)
@@ -33,7 +41,11 @@ Kelvane::Kelvane(const QString &name)
     port.setPortName(name);
     port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     connect(&port, &QSerialPort::readyRead, this, &Kelvane::receive_data);
-    // A port that fails to open is not reported: the silence shows on the panel.
+    connect(&port, &QSerialPort::errorOccurred, this, &Kelvane::handle_port_error);
+    reopen_timer.setInterval(1000);
+    connect(&reopen_timer, &QTimer::timeout, this, &Kelvane::try_reopen);
+    // A port that fails to open is not reported: the silence shows on the
+    // panel while the link keeps trying it.
     port.open(QIODevice::ReadWrite);
 }
 
@@ -72,14 +84,10 @@ void Kelvane::process_line(const QString &line)
     if (fields.size() != 7)
         return;
 
-    bool ok = false;
-    voltage = fields.at(1).toDouble(&ok);
-    if (!ok)
-        return;
-    current = fields.at(2).toDouble(&ok);
-    if (!ok)
+    if (!read_reading(fields.at(1), voltage) || !read_reading(fields.at(2), current))
         return;
 
+    bool ok = false;
     QString id_text = fields.at(5);
     id_text.remove(QStringLiteral("ID="));
     // The identity is read as 64 bits first so that an out-of-range value can
@@ -103,6 +111,8 @@ void Kelvane::process_line(const QString &line)
         emit sig_id_change();
     last_valid_voltage = voltage;
     last_valid_current = current;
+    previous_valid_line_time = last_valid_line_time;
+    last_valid_line_time = last_line_time;
     switch (letter.at(0).unicode()) {
     case 'O': state = Off; break;
     case 'C': state = Charge; break;
@@ -126,11 +136,70 @@ void Kelvane::process_line(const QString &line)
     }
 }
 
+// Every port error comes here. A port whose device went away (a tester
+// unplugged, a pseudo-terminal closed) reports a failed read on every turn of
+// the event loop, and fails every write; it is closed, and the link tries to
+// open the same name again.
+void Kelvane::handle_port_error(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    const bool device_lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (device_lost && port.isOpen()) {
+        // Not from inside the port's own notification: close once it returns.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (port.isOpen())
+                    port.close();
+                schedule_reopen();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!port.isOpen())
+        schedule_reopen();
+}
+
+void Kelvane::schedule_reopen()
+{
+    if (reopen_timer.isActive())
+        return;
+    next_reopen_time = Clock::now().addSecs(reopen_every_s);
+    reopen_timer.start();
+}
+
+void Kelvane::try_reopen()
+{
+    if (port.isOpen()) {
+        reopen_timer.stop();
+        return;
+    }
+    const QDateTime now = Clock::now();
+    if (now < next_reopen_time)
+        return;
+    next_reopen_time = now.addSecs(reopen_every_s);
+    // A line cut off by the loss is no line.
+    rx_text.clear();
+    port.clearError();
+    if (!port.open(QIODevice::ReadWrite))
+        return;
+    reopen_timer.stop();
+    // A tester that comes back (restarted, plugged in again) hears at once
+    // what it is to do.
+    send_state_letter(commanded_state);
+}
+
 void Kelvane::set_state(int s)
 {
     if (s == state && s == commanded_state)
         return;
     commanded_state = s;
+    send_state_letter(s);
+}
+
+void Kelvane::send_state_letter(int s)
+{
     switch (s) {
     case Off: send_command("O"); break;
     case Charge: send_command("C"); break;

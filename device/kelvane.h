@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 // Link to one battery discharge tester on a serial port. The tester streams
 // CR LF-terminated status lines of seven TAB-separated fields; we command it
@@ -29,6 +30,9 @@ public:
     // Beyond this many characters without CR LF the receive buffer is dropped,
     // so a device that never ends its lines cannot grow memory without bound.
     static constexpr int max_rx_text = 4096;
+    // A port that is gone (unplugged) or never opened is tried again this
+    // often, the pace of the station's reset attempts.
+    static constexpr int reopen_every_s = 5;
 
     QString rx_text;
     QSerialPort port;
@@ -41,6 +45,10 @@ public:
     QDateTime previous_line_time;
     double last_valid_voltage = 0;
     double last_valid_current = 0;
+    // Arrival times of the last valid line and of the valid line before it:
+    // the interval a measurement stands for, whatever came in between.
+    QDateTime last_valid_line_time;
+    QDateTime previous_valid_line_time;
     qint32 id = -1;
     int state = Off;
 
@@ -50,7 +58,17 @@ signals:
 
 private slots:
     void receive_data();
+    void handle_port_error(QSerialPort::SerialPortError error);
+    void try_reopen();
 
 private:
     void process_line(const QString &line);
+    void schedule_reopen();
+    // The letter of Off, Charge or Discharge; nothing for any other state.
+    void send_state_letter(int state);
+
+    // Runs while the port is closed; an attempt is made once reopen_every_s
+    // have passed on the clock since the port closed or the last attempt.
+    QTimer reopen_timer;
+    QDateTime next_reopen_time;
 };

@@ -21,6 +21,13 @@ bool parse_yes_no(const QString &text, bool &out);
 QString yes_no_text(bool value);
 
 // A decimal number in the C locale whatever the system locale; surrounding
-// blanks allowed. On failure the target keeps its value.
+// blanks allowed. "nan", "inf", "infinity" and numbers beyond the double
+// range fail. On failure the target keeps its value.
 bool parse_double(const QStringRef &text, double &target);
 bool parse_double(const QString &text, double &target);
+
+// A line of plain decimals ("-12.345", at most 15 digits, no blanks) between
+// single separators, read in one pass: the count of fields, of which the
+// first max_values are stored, or -1 when any field is not of that form (the
+// caller then reads the fields with parse_double).
+int parse_plain_decimals(const QString &line, QChar separator, double *values, int max_values);

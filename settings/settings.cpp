@@ -36,6 +36,16 @@ T get(const QString &section, const QString &key, T fallback)
     return fallback;
 }
 
+// The rewrite of the file after a legacy key moved; false, said to the user,
+// when it failed.
+bool write_migration(const QString &path)
+{
+    if (Settings::store->write())
+        return true;
+    Gui::show_error(QStringLiteral("Unable to write %1.").arg(path));
+    return false;
+}
+
 QString get_text(const QString &section, const QString &key)
 {
     return get(section, key, QString());
@@ -157,18 +167,22 @@ bool Settings::load()
         return false;
     }
 
+    // A migration that cannot be written would be lost, and so would every
+    // later change: the application must not run on as if it had saved.
     const QString archive = archive_directory();
     if (!archive.isEmpty()) {
         set_pdf_directory(archive);
         ConfigSection *directories = nullptr;
         if (store->find_section(section_directories, directories))
             directories->remove_key(key_archive_directory);
-        store->write();
+        if (!write_migration(path))
+            return false;
     }
     ConfigSection *misc = nullptr;
     if (store->find_section(section_misc, misc) && misc->values.contains(key_log_all_telemetry)) {
         misc->remove_key(key_log_all_telemetry);
-        store->write();
+        if (!write_migration(path))
+            return false;
     }
     return true;
 }

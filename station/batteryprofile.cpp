@@ -11,10 +11,11 @@ namespace {
 // 32-bit range (or not finite) cannot be truncated, so they do not read.
 bool read_hours(const QString &text, qint32 &seconds)
 {
-    bool ok = false;
-    const float hours = text.toFloat(&ok);
-    const float value = hours * 3600.0f;
-    if (!ok || !std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
+    double hours = 0;
+    if (!parse_double(text, hours))
+        return false;
+    const float value = float(hours) * 3600.0f;
+    if (!std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
         return false;
     seconds = qint32(value);
     return true;

@@ -17,7 +17,19 @@ float TestCycle::last_voltage() const
 
 QString TestCycle::average_ir_text() const
 {
-    if (ir_series.points.isEmpty())
+    return average_ir_text({&ir_series});
+}
+
+QString TestCycle::average_ir_text(const QVector<const Series *> &ir_series)
+{
+    double sum = 0;
+    int count = 0;
+    for (const Series *series : ir_series) {
+        for (const QPointF &point : series->points)
+            sum += point.y();
+        count += series->points.size();
+    }
+    if (count == 0)
         return QStringLiteral("? m\u2126");
-    return format_fixed(ir_series.average_y(), 0) + QStringLiteral(" m\u2126");
+    return format_fixed(sum / count, 0) + QStringLiteral(" m\u2126");
 }

@@ -25,5 +25,8 @@ public:
     // The second-to-last voltage point: the last one may be a reading taken as
     // the load switched off. 0 with fewer than two points.
     float last_voltage() const;
+    // The mean of this cycle's internal-resistance points, "? mΩ" without any.
     QString average_ir_text() const;
+    // The mean of every point of all the given series, "? mΩ" without any.
+    static QString average_ir_text(const QVector<const Series *> &ir_series);
 };

@@ -89,17 +89,10 @@ void TestStation::refresh_display()
 
 QString TestStation::average_ir_text() const
 {
-    double sum = 0;
-    int count = 0;
-    for (const TestCycle *cycle : cycles) {
-        for (const QPointF &point : cycle->ir_series.points) {
-            sum += point.y();
-            ++count;
-        }
-    }
-    if (count == 0)
-        return QStringLiteral("? m\u2126");
-    return format_fixed(sum / count, 0) + QStringLiteral(" m\u2126");
+    QVector<const Series *> ir_series;
+    for (const TestCycle *cycle : cycles)
+        ir_series.append(&cycle->ir_series);
+    return TestCycle::average_ir_text(ir_series);
 }
 
 void TestStation::slot_blink(bool normal)

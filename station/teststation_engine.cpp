@@ -108,14 +108,14 @@ void TestStation::switch_phase(int new_phase, const QString &reason)
     }
     if (new_phase == 2 || new_phase == 8)
         next_charge_test_timeout = now.addSecs(full_charge_test_interval_s);
-    // Back from the IR recovery the same cycle goes on.
+    // Back from the IR recovery the same cycle goes on. The new cycle has
+    // announced itself (sig_max_cycle_change) already.
     if (new_phase == 5 && current_phase != 7) {
         start_new_cycle();
         time_origin = now;
         current_cycle->start_time = now;
         write_discharge_header();
         next_ir_check_ah = ir_test_interval_ah;
-        emit sig_max_cycle_change();
     }
 
     current_phase = new_phase;
@@ -189,7 +189,9 @@ void TestStation::slot_measurement()
 
 void TestStation::record_measurement()
 {
-    const qint64 dt_ms = tester->previous_line_time.msecsTo(tester->last_line_time);
+    // From the previous valid line: a malformed line in between is no sample,
+    // and the time since the last one must not be lost with it.
+    const qint64 dt_ms = tester->previous_valid_line_time.msecsTo(tester->last_valid_line_time);
     const double seconds = time_origin.msecsTo(tester->last_line_time) / 1000.0;
 
     switch (current_phase) {

@@ -155,52 +155,6 @@ void add_sample_points(TestCycle &cycle, const Sample &sample)
     cycle.amp_hours = sample.amp_hours;
 }
 
-// The plain decimals the writers write ("-12.345"), read in one pass: the
-// mantissa and the power of ten are both exact, so the one division rounds
-// as the full conversion would. -1 when any field is not of that form; the
-// caller then takes the general path.
-int read_plain_numbers(const QString &line, QChar separator, double *values)
-{
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr int max_digits = 15;  // below 2^53
-    const QChar *p = line.constData();
-    const QChar *const end = p + line.size();
-    int count = 0;
-    for (;;) {
-        const bool negative = p < end && *p == QLatin1Char('-');
-        if (negative)
-            ++p;
-        quint64 mantissa = 0;
-        int digits = 0;
-        int decimals = 0;
-        bool in_fraction = false;
-        for (; p < end; ++p) {
-            const ushort c = p->unicode();
-            if (c >= '0' && c <= '9') {
-                mantissa = mantissa * 10 + (c - '0');
-                ++digits;
-                decimals += in_fraction;
-            } else if (c == '.' && !in_fraction) {
-                in_fraction = true;
-            } else {
-                break;
-            }
-        }
-        if (digits == 0 || digits > max_digits)
-            return -1;
-        const double value = double(mantissa) / powers_of_ten[decimals];
-        if (count < max_fields)
-            values[count] = negative ? -value : value;
-        ++count;
-        if (p == end)
-            return count;
-        if (*p != separator)
-            return -1;
-        ++p;
-    }
-}
-
 // A discharge data line: time, amp-hours, voltage, current and, with a fifth
 // field, the internal resistance in ohms.
 bool add_current_sample(TestStation &station, ReaderState &state, const double *values, int count)
@@ -446,7 +400,6 @@ void TestStation::on_pbLoadLog_clicked()
     event_log = new QFile(event_name);
     if (!open_log_files() || !load_log_file())
         return;
-    emit sig_max_cycle_change();
     emit sig_repaint_chart_request();
     refresh_display();
 }
@@ -494,7 +447,7 @@ bool TestStation::read_current_log(QTextStream &stream)
     while (stream.readLineInto(&line)) {
         // Nearly every line of a log is a discharge line of plain numbers.
         if (state.section == Section::Discharge) {
-            const int count = read_plain_numbers(line, QLatin1Char(','), values);
+            const int count = parse_plain_decimals(line, QLatin1Char(','), values, max_fields);
             if (count >= 0) {
                 if (!add_current_sample(*this, state, values, count))
                     return false;

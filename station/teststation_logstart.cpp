@@ -82,8 +82,12 @@ bool TestStation::begin_log()
     }
 
     // An overwritten log that could not be deleted is emptied, so that no old
-    // line survives behind the new header.
-    data_log->resize(0);
+    // line survives behind the new header; one that cannot be emptied either
+    // is not written to.
+    if (!data_log->resize(0)) {
+        unload_test_data();
+        return false;
+    }
     write_log_header();
     return true;
 }

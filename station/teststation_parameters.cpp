@@ -2,6 +2,7 @@
 
 #include "settings/gui.h"
 #include "settings/numberformat.h"
+#include "settings/numberparsing.h"
 #include "station/testcycle.h"
 #include "ui_teststation.h"
 
@@ -20,11 +21,12 @@ bool is_checked(const QCheckBox *box)
     return box->checkState() == Qt::Checked;
 }
 
-// The field's text as a number, read as QString::toDouble reads it: 0 when
-// it does not parse.
+// The field's text as a number: 0 when it does not read as a finite one.
 double field_value(const QLineEdit *field, bool &ok)
 {
-    return field->text().toDouble(&ok);
+    double value = 0;
+    ok = parse_double(field->text(), value);
+    return value;
 }
 
 } // namespace
@@ -66,7 +68,7 @@ void TestStation::on_leMaxChargeTime_textEdited()
     const double hours = field_value(ui->leMaxChargeTime, ok);
     // The validator lets "1e9" and the like through; such a time is held as
     // the longest one an int of seconds can take.
-    if (!ok || std::isnan(hours))
+    if (!ok)
         return;
     const double seconds = std::trunc(hours * 3600);
     constexpr double longest = std::numeric_limits<int>::max();

@@ -6,7 +6,9 @@
 #include "support/stdoutcapture.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 // Every case talks to a simulated tester through a real serial port on a pty.
@@ -135,6 +137,11 @@ private slots:
         QTest::newRow("bad voltage") << QByteArray("1\tx\t1.0\t0\t0\tID=7\tO");
         QTest::newRow("bad current") << QByteArray("1\t12.5\t\t0\t0\tID=7\tO");
         QTest::newRow("comma decimal") << QByteArray("1\t12,5\t1.0\t0\t0\tID=7\tO");
+        QTest::newRow("nan voltage") << QByteArray("1\tnan\t1.0\t0\t0\tID=7\tO");
+        QTest::newRow("inf voltage") << QByteArray("1\tinf\t1.0\t0\t0\tID=7\tO");
+        QTest::newRow("nan current") << QByteArray("1\t12.5\tNaN\t0\t0\tID=7\tO");
+        QTest::newRow("-infinity current") << QByteArray("1\t12.5\t-infinity\t0\t0\tID=7\tO");
+        QTest::newRow("current beyond the range") << QByteArray("1\t12.5\t1e999\t0\t0\tID=7\tO");
     }
 
     void rejected_lines()
@@ -153,6 +160,23 @@ private slots:
         QCOMPARE(link->previous_line_time, before);
         QCOMPARE(link->last_line_time, Clock::now());
         QCOMPARE(link->raw_text, QString::fromUtf8(line).trimmed());
+        // What the station reads: no reading that is not a number.
+        QVERIFY(std::isfinite(link->voltage));
+        QVERIFY(std::isfinite(link->current));
+        QVERIFY(!link->last_valid_line_time.isValid());
+    }
+
+    void valid_line_times_skip_rejected_lines()
+    {
+        send_line("1\t12.5\t1.0\t0\t0\tID=7\tO");
+        const QDateTime first = Clock::now();
+        send_line("garbage");
+        send_line("1\t12.5\t1.0\t0\t0\tID=7\tO");
+        QCOMPARE(link->previous_valid_line_time, first);
+        QCOMPARE(link->last_valid_line_time, Clock::now());
+        // The times of every line stay as they were.
+        QCOMPARE(link->previous_line_time, first.addSecs(1));
+        QCOMPARE(link->last_line_time, Clock::now());
     }
 
     void rejected_line_keeps_fields_stored_before_rejection()
@@ -323,6 +347,59 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(measurements.count(), 0);
         QCOMPARE(missing.status_text(), QStringLiteral("00s ago: "));
+    }
+
+    // A port that cannot be opened at first (the add-station dialog on a
+    // tester not yet plugged in) is tried again at the link's pace, not in a
+    // loop, and works once the device is there.
+    void port_that_appears_later_is_opened()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("ttyLater"));
+        Kelvane later(name);
+        QVERIFY(!later.port.isOpen());
+        later.set_state(Kelvane::Charge);
+        SimulatedTester other;
+        QVERIFY(other.link_as(name));
+        Clock::advance_ms((Kelvane::reopen_every_s - 1) * 1000);
+        QTest::qWait(1300);
+        QVERIFY(!later.port.isOpen());
+        Clock::advance_ms(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(later.port.isOpen(), 3000);
+        // The commanded state is sent again at once.
+        QTRY_COMPARE_WITH_TIMEOUT(other.state_letter, 'C', 3000);
+        QSignalSpy measurements(&later, &Kelvane::sig_measurement);
+        other.send_status();
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QCOMPARE(later.state, int(Kelvane::Charge));
+    }
+
+    void unplugged_port_is_closed_and_reopened()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("ttyKelvane"));
+        QVERIFY(sim->link_as(name));
+        link = std::make_unique<Kelvane>(name);
+        QVERIFY(link->port.isOpen());
+        link->set_state(Kelvane::Discharge);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 3000);
+        sim->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!link->port.isOpen(), 3000);
+        // Commands while it is gone go nowhere and pile up nowhere.
+        link->send_reset();
+        link->set_state(Kelvane::Off);
+        link->set_state(Kelvane::Discharge);
+        QCOMPARE(link->port.bytesToWrite(), qint64(0));
+
+        sim = std::make_unique<SimulatedTester>();
+        QVERIFY(sim->link_as(name));
+        Clock::advance_ms(Kelvane::reopen_every_s * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 3000);
+        QSignalSpy measurements(link.get(), &Kelvane::sig_measurement);
+        sim->send_status();
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QCOMPARE(link->state, int(Kelvane::Discharge));
     }
 
     void streaming_model_reports_state()

@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("white") << QColor(255, 255, 255) << false;
         QTest::newRow("black") << QColor(0, 0, 0) << true;
         QTest::newRow("dark green") << QColor(0, 128, 0) << true;
+        // Grey 126.88: 0.5 is added before the truncation, so 127.
+        QTest::newRow("green 148") << QColor(0, 148, 0) << false;
         QTest::newRow("transparent white") << QColor(255, 255, 255, 0) << false;
         QTest::newRow("transparent black") << QColor(0, 0, 0, 0) << true;
         // 126 with these coefficients; 0.2126/0.7152/0.0722 would give 127.

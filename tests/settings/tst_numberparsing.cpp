@@ -181,6 +181,21 @@ private slots:
         QTest::newRow("number then junk") << "1.5x" << false << 0.0;
         QTest::newRow("comma") << "1,5" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("trailing point") << "3." << true << 3.0;
+        QTest::newRow("leading point") << "-.5" << true << -0.5;
+        QTest::newRow("sixteen digits") << "1234567890123.456" << true << 1234567890123.456;
+        // Not numbers: a limit or a reading that held one compares false
+        // with everything.
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("NaN") << "NaN" << false << 0.0;
+        QTest::newRow("nan in blanks") << " nan " << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("-inf") << "-inf" << false << 0.0;
+        QTest::newRow("+inf") << "+inf" << false << 0.0;
+        QTest::newRow("infinity") << "infinity" << false << 0.0;
+        QTest::newRow("Infinity in blanks") << " Infinity" << false << 0.0;
+        QTest::newRow("beyond the range") << "1e400" << false << 0.0;
+        QTest::newRow("beyond the range, negative") << "-1e400" << false << 0.0;
     }
 
     void parse_double_forms()
@@ -191,6 +206,43 @@ private slots:
         double out = 99;
         QCOMPARE(parse_double(text, out), ok);
         QCOMPARE(out, ok ? value : 99.0);
+    }
+
+    void parse_plain_decimals_lines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("a data line") << "12.5,0.123,-24.00,1" << 4 << QList<double>{12.5, 0.123, -24.0, 1.0};
+        QTest::newRow("one field") << "7" << 1 << QList<double>{7.0};
+        QTest::newRow("more than stored") << "1,2,3,4,5,6,7" << 7 << QList<double>{1, 2, 3, 4, 5};
+        QTest::newRow("fifteen digits") << "123456789012.345" << 1 << QList<double>{123456789012.345};
+        QTest::newRow("sixteen digits") << "1234567890123.456" << -1 << QList<double>{};
+        QTest::newRow("empty line") << "" << -1 << QList<double>{};
+        QTest::newRow("empty field") << "1,,2" << -1 << QList<double>{};
+        QTest::newRow("trailing separator") << "1,2," << -1 << QList<double>{};
+        QTest::newRow("blank") << "1, 2" << -1 << QList<double>{};
+        QTest::newRow("exponent") << "1e5,2" << -1 << QList<double>{};
+        QTest::newRow("nan") << "1,nan" << -1 << QList<double>{};
+        QTest::newRow("inf") << "inf,1" << -1 << QList<double>{};
+        QTest::newRow("other separator") << "1;2" << -1 << QList<double>{};
+    }
+
+    void parse_plain_decimals_lines()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        QFETCH(QList<double>, values);
+        double out[5] = {};
+        QCOMPARE(parse_plain_decimals(line, QLatin1Char(','), out, 5), count);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(out[i], values.at(i));
+        // Every plain field reads as the general conversion reads it.
+        for (int i = 0; count > 0 && i < values.size(); ++i) {
+            double general = 0;
+            QVERIFY(parse_double(line.split(QLatin1Char(',')).at(i), general));
+            QCOMPARE(out[i], general);
+        }
     }
 
     void yes_no_round_trip()

@@ -315,6 +315,35 @@ private slots:
         QCOMPARE(test_file_content(file_path), content);
     }
 
+    void migration_that_cannot_be_written_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("archive directory") << QByteArray("[directories]\narchive_directory=/a\n");
+        QTest::newRow("telemetry key") << QByteArray("[misc]\nlog_all_telemetry=No\n");
+    }
+
+    // The file is writable, its folder is not: the rewrite that would have
+    // replaced it fails, and the application is told rather than run on
+    // with settings it can never save.
+    void migration_that_cannot_be_written()
+    {
+        QFETCH(QByteArray, content);
+        const QString elsewhere = temp->filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(directory));
+        const QString target = elsewhere + "/kelvane.cfg";
+        QVERIFY(write_test_file(target, content));
+        QVERIFY(QFile::link(target, file_path));
+        ReadOnlyPath read_only(elsewhere);
+        if (!read_only.ok())
+            QSKIP("cannot make the folder read-only here");
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::load());
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unable to write %1.").arg(file_path)});
+        QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(test_file_content(target), content);
+    }
+
     void both_migrations()
     {
         QVERIFY(load_file("[misc]\nlog_all_telemetry=No\n[directories]\narchive_directory=/a\npdf_directory=/p\n"));

@@ -298,7 +298,8 @@ private slots:
                                         p.ir_test_interval_ah = 0.5;
                                     })};
         for (const char *key : {"low_voltage_cutoff", "final_voltage", "ir_test_interval_ah"}) {
-            for (const char *bad : {"abc", "", "12,5", "1.2.3"}) {
+            // A cut-off of nan would never be reached: not a number either.
+            for (const char *bad : {"abc", "", "12,5", "1.2.3", "nan", "NaN", "inf", "-infinity", "1e400"}) {
                 QTest::addRow("%s %s stops", key, bad)
                     << QByteArray("[P]\n") + key + "=" + bad + "\n" << false << L{record("P")};
             }

@@ -305,6 +305,9 @@ private slots:
         QTest::newRow("phase 8, lowered") << 8 << 1 << 1;
         QTest::newRow("phase 5") << 5 << 3 << 5;
         QTest::newRow("phase 0") << 0 << 3 << 0;
+        // Only the final charge goes back: not its test, not a test done.
+        QTest::newRow("phase 9") << 9 << 3 << 9;
+        QTest::newRow("phase 10") << 10 << 3 << 10;
     }
 
     void cycles_changed_in_the_final_charge_charge_again()
@@ -393,6 +396,23 @@ private slots:
         QVERIFY(after.startsWith(written + "Charge Number:               2\n"));
         QCOMPARE(station->cycles.size(), 1);
         QCOMPARE(station->data_log->fileName(), csv());
+    }
+
+    void start_on_a_loaded_log_locks_the_setup_widgets()
+    {
+        QVERIFY(open_fresh_logs(*station, csv(), txt()));
+        station->write_log_header();
+        station->unload_test_data();
+        answer_files({csv()});
+        QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
+        QVERIFY(station->has_open_data_log());
+        // Whatever the load left them as, Start locks them.
+        station->enable_setup_widgets();
+        click_start_skip();
+        QCOMPARE(station->phase(), 1);
+        for (QWidget *widget : std::initializer_list<QWidget *>{station->ui->cbProfile, station->ui->pbDirectory,
+                                                                station->ui->leProfileName, station->ui->leSerialNumber})
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
     }
 
     void a_test_written_unloaded_loaded_and_continued_reads_back_whole()

@@ -83,6 +83,23 @@ struct LineRecord
     qint64 dt_ms;
 };
 
+// One line at a boundary of the engine's rules: the station set up in phase,
+// then a line of the given readings ms after the previous one.
+struct BoundaryCase
+{
+    int phase = 5;
+    double saved_volts = 24.0;  // ir_saved_voltage and ir_saved_current
+    double saved_amps = 2.0;
+    qint64 origin_ms_before = 10000;  // time_origin this long before the line
+    char letter = 'D';
+    double volts = 24.0;
+    double amps = 2.0;
+    qint64 ms = 1000;
+    int end_phase = 5;
+    double amp_hours = -1;  // the cycle's amp-hours afterwards; -1: not checked
+    int ir_points = -1;     // -1: not checked
+};
+
 bool is_charge_phase(int phase)
 {
     return phase == 1 || phase == 2 || phase == 3 || phase == 8 || phase == 9;
@@ -96,6 +113,7 @@ bool is_discharge_phase(int phase)
 } // namespace
 
 Q_DECLARE_METATYPE(TransitionCase)
+Q_DECLARE_METATYPE(BoundaryCase)
 
 class TestEngine : public QObject
 {
@@ -379,7 +397,7 @@ private slots:
         QCOMPARE(cycle->start_time, Clock::now());
         QCOMPARE(station->time_origin, Clock::now());
         QCOMPARE(station->next_ir_check_ah, 0.25);
-        QCOMPARE(cycle_changes.count(), 2);  // the new cycle, then the switch
+        QCOMPARE(cycle_changes.count(), 1);  // once for the new cycle, not again for the switch
         QCOMPARE(station->ui->laCycleNumber->text(), QStringLiteral("Cycle 1/3"));
         for (const Series *series : {&cycle->voltage_series, &cycle->current_series, &cycle->ir_series}) {
             QCOMPARE(series->pen.color(), QColor(255, 127, 0));
@@ -403,7 +421,7 @@ private slots:
         QCOMPARE(station->cycles.size(), 1);
         QCOMPARE(station->next_ir_check_ah, 0.75);
         QCOMPARE(data_lines().size(), lines_before);
-        QCOMPARE(cycle_changes.count(), 2);
+        QCOMPARE(cycle_changes.count(), 1);
     }
 
     void leveled_off_data()
@@ -801,6 +819,128 @@ private slots:
         QVERIFY(line());
         QCoreApplication::processEvents();
         QCOMPARE(answerer.seen(), 1);
+    }
+
+    void boundaries_data()
+    {
+        QTest::addColumn<BoundaryCase>("c");
+        BoundaryCase ir;  // the IR test completes on an Off line without current
+        ir.phase = 6;
+        ir.letter = 'O';
+        ir.amps = 0.0;
+        ir.end_phase = 7;
+        BoundaryCase zero_ir = ir;
+        zero_ir.volts = 24.0;  // open circuit at the closed-circuit voltage: R = 0
+        zero_ir.ir_points = 1;
+        QTest::newRow("IR result of exactly 0 is a result") << zero_ir;
+        BoundaryCase negative_ir = ir;
+        negative_ir.volts = 23.999;
+        negative_ir.ir_points = 0;
+        QTest::newRow("IR result below 0 is botched") << negative_ir;
+
+        for (const qint64 ms : {1500, 250, 999, 2001}) {
+            BoundaryCase interval;
+            interval.ms = ms;
+            interval.amp_hours = 2.0 * ms / 3.6e6;
+            QTest::addRow("interval of %lld ms", ms) << interval;
+        }
+
+        BoundaryCase charge;
+        charge.phase = 8;
+        charge.letter = 'C';
+        charge.amps = -1.0;
+        charge.origin_ms_before = 3600 * 1000;  // the maximum charge time of the case
+        charge.end_phase = 8;
+        QTest::newRow("max charge time reached at the line: not yet") << charge;
+        charge.origin_ms_before += 1;
+        charge.end_phase = 10;
+        QTest::newRow("max charge time 1 ms before the line") << charge;
+
+        BoundaryCase recovery;
+        recovery.phase = 7;
+        recovery.volts = 24.0;  // back at the saved voltage
+        recovery.end_phase = 5;
+        QTest::newRow("recovered at the saved voltage") << recovery;
+        recovery.volts = 24.001;
+        recovery.end_phase = 7;
+        QTest::newRow("not recovered above it") << recovery;
+        recovery.volts = 24.0;
+        recovery.letter = 'O';
+        QTest::newRow("not recovered while off") << recovery;
+    }
+
+    void boundaries()
+    {
+        QFETCH(BoundaryCase, c);
+        station->start_new_cycle();
+        station->measure_internal_resistance = false;
+        station->low_voltage_cutoff = 1.0;
+        station->max_charge_time_s = 3600;
+        station->next_charge_test_timeout = Clock::now().addSecs(24 * 3600);
+        station->ir_saved_voltage = c.saved_volts;
+        station->ir_saved_current = c.saved_amps;
+        station->next_ir_check_ah = 0.5;
+        station->time_origin = Clock::now().addMSecs(c.ms - c.origin_ms_before);
+        station->current_phase = c.phase;
+        sim->ignore_commands = true;
+        readings(c.letter, c.volts, c.amps);
+        QVERIFY(line(c.ms));
+        QCOMPARE(station->phase(), c.end_phase);
+        const TestCycle *cycle = station->current_cycle;
+        if (c.amp_hours >= 0)
+            QVERIFY2(std::fabs(cycle->amp_hours - c.amp_hours) < 1e-12, qPrintable(QString::number(cycle->amp_hours)));
+        if (c.ir_points >= 0) {
+            QCOMPARE(cycle->ir_series.points.size(), c.ir_points);
+            QCOMPARE(station->next_ir_check_ah, c.ir_points ? 1.0 : 0.5);
+            QCOMPARE(events().filter(QStringLiteral("botched")).size(), c.ir_points ? 0 : 1);
+        }
+    }
+
+    void malformed_lines_lose_no_amp_hours_data()
+    {
+        QTest::addColumn<QByteArray>("between");
+        QTest::newRow("garbage") << QByteArray("\x1b[2J garbage");
+        QTest::newRow("empty line") << QByteArray();
+        QTest::newRow("six fields") << QByteArray("1\t24.0\t1.0\t0\tID=7\tD");
+        QTest::newRow("voltage not a number") << QByteArray("1\tx\t1.0\t0\t0\tID=7\tD");
+        QTest::newRow("current nan") << QByteArray("1\t24.0\tnan\t0\t0\tID=7\tD");
+    }
+
+    // Two cycles of the same pack: the first discharge clean, the second
+    // with a malformed line between every two valid ones.
+    void malformed_lines_lose_no_amp_hours()
+    {
+        QFETCH(QByteArray, between);
+        station->number_of_cycles = 2;
+        station->max_charge_time_s = 1800;  // charges the pack full again
+        station->ir_test_interval_ah = 0.1;
+        sim->capacity_ah = 0.5;
+        const qint64 step_ms = 10 * 1000;
+        auto discharging = [this] { return station->phase() >= 5 && station->phase() <= 7; };
+
+        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
+        for (int i = 0; discharging() && i < 1000; ++i)
+            QVERIFY(line(step_ms));
+        QCOMPARE(station->phase(), 1);
+        for (int i = 0; station->phase() == 1 && i < 1000; ++i)
+            QVERIFY(line(step_ms));
+        QCOMPARE(station->cycles.size(), 2);
+        for (int i = 0; discharging() && i < 1000; ++i) {
+            QVERIFY(send_other_line(*sim, *link, between, step_ms / 2));
+            QVERIFY(line(step_ms / 2));
+        }
+        QCOMPARE(station->phase(), 8);
+
+        const TestCycle *clean = station->cycles.at(0);
+        const TestCycle *mixed = station->cycles.at(1);
+        QVERIFY(clean->amp_hours > 0.35);
+        QVERIFY2(std::fabs(mixed->amp_hours - clean->amp_hours) <= 0.01 * clean->amp_hours,
+                 qPrintable(QStringLiteral("%1 Ah against %2 Ah").arg(mixed->amp_hours).arg(clean->amp_hours)));
+        QVERIFY(std::fabs(mixed->watt_hours - clean->watt_hours) <= 0.01 * clean->watt_hours);
+        QCOMPARE(clean->ir_series.points.size(), 4);
+        QCOMPARE(mixed->ir_series.points.size(), clean->ir_series.points.size());
+        QVERIFY(!file_contents(data_path()).contains("nan"));
     }
 
     // A whole test through the serial port against the simulated pack: two

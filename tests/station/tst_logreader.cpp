@@ -284,6 +284,24 @@ private slots:
             << head + discharge_header(1) + QStringLiteral(" 1.0,0.1 ,+40,10\n") << true;
         QTest::newRow("no line feed at the end") << head + discharge_header(1) + QStringLiteral("1.0,0.1,40,10")
                                                  << true;
+        // Not numbers: a cut-off of nan is never reached, a reading of nan
+        // poisons every total after it.
+        QTest::newRow("cutoff nan") << title() + QStringLiteral("Low Voltage Cutoff (V): nan\n") << false;
+        QTest::newRow("final charge inf") << title() + QStringLiteral("Final Charge (V): inf\n") << false;
+        QTest::newRow("interval -infinity") << title() + QStringLiteral("IR Test Interval (Ah): -infinity\n")
+                                            << false;
+        QTest::newRow("max charge time nan") << title() + QStringLiteral("Max Charge Time (h): nan\n") << false;
+        QTest::newRow("max charge time inf") << title() + QStringLiteral("Max Charge Time (h): inf\n") << false;
+        QTest::newRow("time nan") << head + discharge_header(1) + QStringLiteral("nan,0.1,40,10\n") << false;
+        QTest::newRow("amp-hours inf") << head + discharge_header(1) + QStringLiteral("1.0,inf,40,10\n") << false;
+        QTest::newRow("voltage NaN") << head + discharge_header(1) + QStringLiteral("1.0,0.1,NaN,10\n") << false;
+        QTest::newRow("current infinity") << head + discharge_header(1) + QStringLiteral("1.0,0.1,40,infinity\n")
+                                          << false;
+        QTest::newRow("voltage beyond the range") << head + discharge_header(1) + QStringLiteral("1.0,0.1,1e999,10\n")
+                                                  << false;
+        QTest::newRow("IR field nan") << head + discharge_header(1) + QStringLiteral("1.0,0.1,40,10,nan\n") << false;
+        QTest::newRow("IR field -inf") << head + discharge_header(1) + QStringLiteral("1.0,0.1,40,10,-inf\n")
+                                       << false;
     }
 
     void current_log_failures()
@@ -306,15 +324,13 @@ private slots:
         QCOMPARE(ir.at(1).x(), 0.2);
     }
 
-    void written_non_numbers_read_back()
+    void written_non_numbers_do_not_read()
     {
-        // A failed IR test can write what the number format makes of a
-        // division by zero.
-        QVERIFY(read(title() + discharge_header(1)
-                     + QStringLiteral("1.0,0.100,40.00,10.00,nan\n2.0,0.200,39.90,10.00,-inf\n")));
-        QCOMPARE(cycle(0).ir_series.points.size(), 2);
-        QVERIFY(std::isnan(cycle(0).ir_series.points.at(0).y()));
-        QVERIFY(std::isinf(cycle(0).ir_series.points.at(1).y()));
+        // What the number format makes of a division by zero is no
+        // resistance: a log that holds one does not read, as any other field
+        // that is not a number.
+        QVERIFY(!read(title() + discharge_header(1)
+                      + QStringLiteral("1.0,0.100,40.00,10.00,nan\n2.0,0.200,39.90,10.00,-inf\n")));
     }
 
     void numbers_read_to_the_nearest_double_data()
@@ -525,6 +541,15 @@ private slots:
         QTest::newRow("data before a section") << head + QStringLiteral("1\t0.1\t40\t10\n") << true;
         QTest::newRow("data after test complete")
             << head + QStringLiteral("Test Complete\n1\t0.1\t40\t10\n") << true;
+        QTest::newRow("cutoff nan") << changed(QStringLiteral("19.5"), QStringLiteral("nan")) << false;
+        QTest::newRow("final voltage inf") << changed(QStringLiteral("24.5"), QStringLiteral("inf")) << false;
+        QTest::newRow("nominal voltage nan") << changed(QStringLiteral("25.2"), QStringLiteral("nan")) << false;
+        QTest::newRow("nominal amp-hours -inf") << changed(QStringLiteral("\t10\n"), QStringLiteral("\t-inf\n"))
+                                                << false;
+        QTest::newRow("data nan") << head + QStringLiteral("Discharge cycle: 1\n1\t0.1\tnan\t10\n") << false;
+        QTest::newRow("data nan outside a discharge") << head + QStringLiteral("Charge cycle: 1\n1\t0\t25\tinf\n")
+                                                      << false;
+        QTest::newRow("IR inf") << head + QStringLiteral("Discharge cycle: 1\n1\t0.1\t40\t10\tinf\n") << false;
     }
 
     void legacy_log_failures()
@@ -555,6 +580,10 @@ private slots:
         const QString data = path(QStringLiteral("Pack A_SN7.csv"));
         QVERIFY(write_test_file(data, two_cycle_log().toUtf8()));
         QSignalSpy cycles_changed(station.get(), &TestStation::sig_max_cycle_change);
+        QList<int> cycles_at_change;
+        const QObject receiver;  // the connection goes with it
+        connect(station.get(), &TestStation::sig_max_cycle_change, &receiver,
+                [&] { cycles_at_change << station->cycles.size(); });
         QSignalSpy repaint(station.get(), &TestStation::sig_repaint_chart_request);
         ModalAnswerer answerer;
         load_log(answerer, *station, {data});
@@ -575,6 +604,9 @@ private slots:
         QCOMPARE(station->phase_name(0), QStringLiteral("Preview"));
         QVERIFY(cycles_changed.count() >= 1);
         QCOMPARE(repaint.count(), 1);
+        // The last cycle read announced itself; the load says it once more,
+        // not twice.
+        QCOMPARE(cycles_at_change.mid(cycles_at_change.indexOf(2)), (QList<int>{2, 2}));
         // Loading changes nothing on disk.
         QCOMPARE(test_file_content(data), two_cycle_log().toUtf8());
     }

@@ -191,6 +191,23 @@ private slots:
         station->close_log_files();
     }
 
+    void overwrite_of_a_log_that_cannot_be_emptied_is_refused()
+    {
+        // A data log that can be neither deleted nor emptied (here a device
+        // behind a link in a folder that refuses deletions).
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), csv()));
+        QVERIFY(write_test_file(txt(), old_events));
+        ReadOnlyPath lock(dir.path());
+        if (!lock.ok())
+            QSKIP("cannot make the folder read-only here");
+        choose('O');
+        QVERIFY(!station->begin_log());
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QCOMPARE(station->phase(), 0);
+        QCOMPARE(test_file_content(txt()), old_events);
+    }
+
     void append_continues_after_the_last_line()
     {
         QVERIFY(write_test_file(csv(), old_log));

@@ -122,6 +122,8 @@ private slots:
         QTest::newRow("hours 1.5") << "leMaxChargeTime" << "1.5" << "1.5" << 5400.0 << true;
         QTest::newRow("hours 5000, above the top") << "leMaxChargeTime" << "5000" << "5000" << 18000000.0 << true;
         QTest::newRow("hours 0") << "leMaxChargeTime" << "0" << "0" << 0.0 << true;
+        // 4.1 h is 14759.99... s: truncated, not rounded.
+        QTest::newRow("hours 4.1 truncated") << "leMaxChargeTime" << "4.1" << "4.1" << 14759.0 << true;
         QTest::newRow("hours emptied keeps the time") << "leMaxChargeTime" << "" << "" << 21600.0 << false;
         QTest::newRow("hours, one decimal only") << "leMaxChargeTime" << "2.25" << "2.2" << 7920.0 << true;
         QTest::newRow("hours, no minus") << "leMaxChargeTime" << "-3" << "3" << 10800.0 << true;
@@ -136,6 +138,8 @@ private slots:
         QTest::newRow("final emptied stores 0") << "leFinalCharge" << "" << "" << 0.0 << false;
         // No validator: anything can be typed.
         QTest::newRow("final, not a number stores 0") << "leFinalCharge" << "abc" << "abc" << 0.0 << false;
+        QTest::newRow("final nan stores 0") << "leFinalCharge" << "nan" << "nan" << 0.0 << false;
+        QTest::newRow("final inf stores 0") << "leFinalCharge" << "inf" << "inf" << 0.0 << false;
         QTest::newRow("interval 2") << "leInternalResistanceTestIntervalAh" << "2" << "2" << 2.0 << true;
         QTest::newRow("interval emptied stores 0") << "leInternalResistanceTestIntervalAh" << "" << "" << 0.0
                                                    << false;
@@ -163,6 +167,33 @@ private slots:
         QCOMPARE(edit->text(), shown);
         QCOMPARE(value.value(name)(), stored);
         QCOMPARE(station->ui->pbSaveProfile->isEnabled(), save);
+    }
+
+    // Whatever gets past a validator (one may be changed or dropped): a field
+    // that is not a finite number stores no such number.
+    void non_numbers_without_validators_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        for (const char *name : {"leMaxChargeTime", "leLowVoltageCutoff", "leInternalResistanceTestIntervalAh"}) {
+            for (const char *typed : {"nan", "inf", "-infinity"})
+                QTest::addRow("%s %s", name, typed) << QString::fromLatin1(name) << QString::fromLatin1(typed);
+        }
+    }
+
+    void non_numbers_without_validators()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QLineEdit *edit = field(name);
+        QVERIFY(edit);
+        edit->setValidator(nullptr);
+        type_into(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(station->max_charge_time_s, 21600);
+        for (const double value : {station->low_voltage_cutoff, station->ir_test_interval_ah})
+            QVERIFY2(std::isfinite(value), qPrintable(QString::number(value)));
+        QVERIFY(!station->ui->pbSaveProfile->isEnabled());
     }
 
     void set_text_is_no_edit()

@@ -116,7 +116,9 @@ private slots:
         };
         put(QStringLiteral("beta"), QStringLiteral("B"));
         put(QStringLiteral("Alpha"), QStringLiteral("A"));
-        Settings::set_log_directory(environment->path(QStringLiteral("logs")));
+        // Far wider than the label in any font, so that it is always cut.
+        Settings::set_log_directory(environment->path(QStringLiteral("logs/%1/%2").arg(QString(120, QLatin1Char('x')),
+                                                                                       QString(120, QLatin1Char('y')))));
 
         auto station = with_tester ? station_with_tester() : preview_station();
         QVERIFY(station);

@@ -1,5 +1,6 @@
 #include "simulatedtester.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -63,14 +64,19 @@ double SimulatedTester::terminal_voltage() const
     return open_circuit_voltage() - reported_current() * internal_resistance_ohm;
 }
 
+void SimulatedTester::advance(double dt_s)
+{
+    if (fixed_readings)
+        return;
+    const double ah = reported_current() * dt_s / 3600.0;
+    discharged_ah = std::max(0.0, discharged_ah + ah);
+    if (ah > 0)
+        true_discharged_ah += ah;
+}
+
 void SimulatedTester::step_and_send(double dt_s)
 {
-    if (!fixed_readings) {
-        const double ah = reported_current() * dt_s / 3600.0;
-        discharged_ah = std::max(0.0, discharged_ah + ah);
-        if (ah > 0)
-            true_discharged_ah += ah;
-    }
+    advance(dt_s);
     send_status();
 }
 
@@ -112,6 +118,27 @@ void SimulatedTester::flush_pending()
         }
     }
     write_notifier->setEnabled(!pending.isEmpty());
+}
+
+void SimulatedTester::unplug()
+{
+    stream_timer.stop();
+    delete notifier;
+    notifier = nullptr;
+    delete write_notifier;
+    write_notifier = nullptr;
+    pending.clear();
+    if (master_fd >= 0)
+        ::close(master_fd);
+    if (slave_fd >= 0)
+        ::close(slave_fd);
+    master_fd = slave_fd = -1;
+}
+
+bool SimulatedTester::link_as(const QString &link_path) const
+{
+    QFile::remove(link_path);
+    return !slave_path.isEmpty() && QFile::link(slave_path, link_path);
 }
 
 void SimulatedTester::start_streaming(int period_ms)

@@ -51,6 +51,8 @@ public:
     double terminal_voltage() const;
     double reported_current() const;
 
+    // Advance the pack by dt seconds in its present state (and send nothing).
+    void advance(double dt_s);
     // Advance the pack by dt seconds in its present state, then send one line.
     void step_and_send(double dt_s);
     // One status line from the present readings, without advancing the pack.
@@ -58,6 +60,13 @@ public:
     QByteArray status_line() const;
     // Raw writes: a split line, garbage, anything.
     void send_raw(const QByteArray &bytes);
+
+    // The tester unplugged: both sides of the pseudo-terminal are closed, so
+    // the code under test holds a port whose device is gone.
+    void unplug();
+    // Makes link_path a symbolic link to slave_name(), replacing whatever was
+    // there: a port name that a test can move to another simulator.
+    bool link_as(const QString &link_path) const;
 
     // Stream a status line every period_ms (advancing the pack by that time).
     void start_streaming(int period_ms);

@@ -57,3 +57,14 @@ bool send_tester_line(SimulatedTester &sim, const Kelvane &link, qint64 ms, int 
         return true;
     return wait_until([&] { return sim.state_letter == wanted; }, timeout_ms);
 }
+
+bool send_other_line(SimulatedTester &sim, const Kelvane &link, const QByteArray &line, qint64 ms, int timeout_ms)
+{
+    if (ms <= 0)
+        return false;
+    Clock::advance_ms(ms);
+    const QDateTime line_time = Clock::now();
+    sim.advance(ms / 1000.0);
+    sim.send_raw(line + "\r\n");
+    return wait_until([&] { return link.last_line_time == line_time; }, timeout_ms);
+}

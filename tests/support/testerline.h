@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class Kelvane;
@@ -10,3 +11,9 @@ class SimulatedTester;
 // and, unless the simulator ignores commands, the simulator has taken the
 // state the link now commands. False on a timeout.
 bool send_tester_line(SimulatedTester &sim, const Kelvane &link, qint64 ms, int timeout_ms = 5000);
+
+// Like send_tester_line, with the given bytes (CR LF is added) in place of a
+// status line: moves the clock and the pack on by ms and returns once the
+// link has taken the line in. False on a timeout.
+bool send_other_line(SimulatedTester &sim, const Kelvane &link, const QByteArray &line, qint64 ms,
+                     int timeout_ms = 5000);
