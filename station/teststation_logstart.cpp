@@ -22,6 +22,13 @@ QString numbered_name(const QString &base, int number, const QString &extension)
     return QStringLiteral("%1 (%2)%3").arg(base).arg(number).arg(extension);
 }
 
+// The names of open logs compare as clean absolute paths, so that one file
+// reached by two spellings is still seen as in use.
+QString comparable_path(const QString &file_name)
+{
+    return QDir::cleanPath(QFileInfo(file_name).absoluteFilePath());
+}
+
 } // namespace
 
 QString TestStation::log_base_name() const
@@ -53,6 +60,8 @@ bool TestStation::begin_log()
     QString event_name = base + txt;
     bool new_log = true;
 
+    bool overwrite = false;
+
     if (QFile::exists(data_name)) {
         PreexistingLogFileDialog dialog(nullptr);
         switch (dialog.get_choice()) {
@@ -60,8 +69,7 @@ bool TestStation::begin_log()
             new_log = false;
             break;
         case 'O':
-            QFile::remove(data_name);
-            QFile::remove(event_name);
+            overwrite = true;
             break;
         case 'S':
             for (int n = 2;; ++n) {
@@ -74,6 +82,22 @@ bool TestStation::begin_log()
         default:
             return false;
         }
+    }
+
+    // Two stations writing one log would mix their tests in it, and an
+    // overwrite would delete the other's live log: refuse before touching it.
+    for (const QString &name : {data_name, event_name}) {
+        if (log_file_in_use(name, this)) {
+            Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
+                                .arg(QDir::toNativeSeparators(name)));
+            return false;
+        }
+    }
+    if (!new_log && refuse_legacy_log(data_name))
+        return false;
+    if (overwrite) {
+        QFile::remove(data_name);
+        QFile::remove(event_name);
     }
 
     // Objects left over from an inconsistent state give way to the new ones.
@@ -118,4 +142,28 @@ bool TestStation::open_log_files()
     Gui::show_error(QStringLiteral("Could not open log file with write permission."));
     unload_test_data();
     return false;
+}
+
+bool TestStation::log_file_in_use(const QString &file_name, const TestStation *ignored)
+{
+    const QString path = comparable_path(file_name);
+    for (const TestStation *station : qAsConst(test_stations)) {
+        if (station == ignored)
+            continue;
+        for (const QFile *log : {station->data_log, station->event_log}) {
+            if (log && comparable_path(log->fileName()) == path)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TestStation::refuse_legacy_log(const QString &file_name)
+{
+    if (!is_legacy_log(file_name))
+        return false;
+    Gui::show_error(QStringLiteral("The log file '%1' is in the older tab-separated format: it can be viewed, "
+                                   "but no test can go on in it. Start the test in a new log instead.")
+                        .arg(QDir::toNativeSeparators(file_name)));
+    return true;
 }
