@@ -125,6 +125,8 @@ private:
     {
         if (!write_test_file(path(), text.toUtf8()))
             return false;
+        // A second read in one case gives up the first one's file.
+        station->close_log_files();
         station->data_log = new QFile(path());
         station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
         return station->read_log_file();
