@@ -59,7 +59,6 @@ bool TestStation::begin_log()
     QString data_name = base + csv;
     QString event_name = base + txt;
     bool new_log = true;
-
     bool overwrite = false;
 
     if (QFile::exists(data_name)) {
