@@ -2,11 +2,30 @@
 #include "interval.h"
 #include "series.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// Every program of the library (the application, the tests, the benchmarks)
+// gets the faces before it draws anything. A process without a GUI
+// application has no font database.
+void register_fonts_at_start()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        LineChart::register_bundled_fonts();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(register_fonts_at_start)
 
 namespace {
 
@@ -25,13 +44,31 @@ LineChart::LineChart()
       text_pen(solid_pen(Qt::black, 1)),
       frame_pen(solid_pen(Qt::black, 1)),
       grid_pen(solid_pen(Qt::lightGray, 1)),
-      font_family(QStringLiteral("Helvetica")),
+      font_family(QLatin1String(bundled_font_family)),
       tick_font(font_family, 8),
       title_font(font_family, 10)
 {
 }
 
 LineChart::~LineChart() = default;
+
+bool LineChart::register_bundled_fonts()
+{
+    static const bool registered = [] {
+        // The core library is linked as objects: nothing else pulls in the
+        // resource's own registration.
+        Q_INIT_RESOURCE(fonts);
+        bool ok = true;
+        for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+            if (QFontDatabase::addApplicationFont(QLatin1String(face)) < 0) {
+                qWarning() << "Cannot add the chart font" << face;
+                ok = false;
+            }
+        }
+        return ok;
+    }();
+    return registered;
+}
 
 void LineChart::draw(QList<Series *> series, QPainter *painter, QRect bounds,
                      double tick_spacing, bool points_mode, double smoothing_window,

@@ -19,6 +19,16 @@ class Series;
 class LineChart
 {
 public:
+    // The sans face of every chart. Its files are in the resources and are
+    // added to the font database as the application object starts (before
+    // any font is used, so that no face of that name on the machine is
+    // taken instead): a chart looks the same on every machine.
+    static constexpr const char bundled_font_family[] = "Liberation Sans";
+    // Adds the bundled faces once; later calls only repeat the result. False
+    // when a face could not be added (the charts then take what the machine
+    // offers under that name).
+    static bool register_bundled_fonts();
+
     LineChart();
     ~LineChart();
     // Series and the pointer arrays hold addresses of the embedded axes.

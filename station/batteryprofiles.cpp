@@ -19,6 +19,32 @@ void put(BatteryProfile *record)
     BatteryProfiles::profiles.insert(record->name, record);
 }
 
+// Reads every section of the open file into the map; false at the first key
+// line that does not read. Sections read before it stay in the map.
+bool read_profiles(QFile &file)
+{
+    QTextStream in(&file);
+    BatteryProfile *current = nullptr;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('\'')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            // Spaces inside the brackets belong to the name.
+            current = new BatteryProfile;
+            current->name = line.mid(1, line.indexOf(QLatin1Char(']'), 1) - 1);
+            put(current);
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        if (!current || !current->set_value(line.left(equals).trimmed(), line.mid(equals + 1).trimmed()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString BatteryProfiles::file_path()
@@ -54,29 +80,21 @@ bool BatteryProfiles::load()
         save();
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Without its profiles the application cannot go on: the user learns
+    // which file stopped it.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !read_profiles(file)) {
+        Gui::show_error(QStringLiteral("Unable to read the battery profiles file (%1).")
+                            .arg(QDir::toNativeSeparators(file.fileName())));
         return false;
-
-    QTextStream in(&file);
-    BatteryProfile *current = nullptr;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('\'')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            // Spaces inside the brackets belong to the name.
-            current = new BatteryProfile;
-            current->name = line.mid(1, line.indexOf(QLatin1Char(']'), 1) - 1);
-            put(current);
-            continue;
-        }
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        if (!current || !current->set_value(line.left(equals).trimmed(), line.mid(equals + 1).trimmed()))
-            return false;
     }
     return true;
+}
+
+bool BatteryProfiles::can_be_read_back(const QString &name)
+{
+    // A header ends at its first "]", and a line break ends the line.
+    return !name.contains(QLatin1Char(']')) && !name.contains(QLatin1Char('\n'))
+           && !name.contains(QLatin1Char('\r'));
 }
 
 bool BatteryProfiles::save()

@@ -19,8 +19,13 @@ QString file_path();
 QStringList names();
 
 // Reads the file into the map, or writes the sample profile when there is no
-// file. False when the file cannot be opened or does not parse.
+// file. False, after an error box that names the file, when the file cannot
+// be opened or does not parse.
 bool load();
+
+// False for a name that the file cannot give back: one holding "]" or a
+// line break.
+bool can_be_read_back(const QString &name);
 
 // Writes the whole map to the file. On failure the old file stays as it was,
 // an error box names the file, and the map keeps its contents.

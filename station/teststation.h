@@ -75,6 +75,9 @@ public:
     // Opens data_log and event_log, which must name their files already; on
     // failure it reports and unloads.
     bool open_log_files();
+    // Whether any station but ignored holds this file as its data or event
+    // log; two spellings of one file count as the same file.
+    static bool log_file_in_use(const QString &file_name, const TestStation *ignored = nullptr);
 
     // Log reading (teststation_logreader.cpp). load_log_file reads the open
     // data log into the station and leaves it positioned at its end; on
@@ -84,6 +87,9 @@ public:
     // Both go on from a stream positioned after the first line.
     bool read_current_log(QTextStream &stream);
     bool read_legacy_log(QTextStream &stream);
+    // Whether the file begins as the older tab-separated format does. Such a
+    // log is only read: a test never goes on in it.
+    static bool is_legacy_log(const QString &file_name);
 
     // Test controls (teststation_controls.cpp). Ends or replaces a test: no
     // cycles, no logs, phase 0; the parameters stay.
@@ -211,6 +217,9 @@ private:
     // failed mid-write) gets its line feed, so that the next section header
     // does not run into it. Viewing a log leaves the file as it is.
     void end_last_line();
+    // True, after telling the user why, when a test must not go on in this
+    // log because it is in the older format.
+    static bool refuse_legacy_log(const QString &file_name);
 
 private slots:
     // PDF report (teststation_report.cpp).

@@ -5,6 +5,7 @@
 #include "station/testcycle.h"
 #include "ui_teststation.h"
 
+#include <QFile>
 #include <QMessageBox>
 
 bool TestStation::ask_yes_no(const QString &title, const QString &text)
@@ -21,7 +22,10 @@ void TestStation::on_pbStartSkip_clicked()
     switch (current_phase) {
     case 0:
         if (has_open_data_log()) {
-            // A loaded log goes on with a new charge section.
+            // A loaded log goes on with a new charge section, unless no
+            // reader could read it afterwards.
+            if (refuse_legacy_log(data_log->fileName()))
+                break;
             disable_setup_widgets();
             end_last_line();
             switch_phase(1, skip);

@@ -6,7 +6,6 @@
 #include "settings/numberparsing.h"
 #include "station/testcycle.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,10 +14,24 @@
 #include <QTextStream>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
 enum class Section { None, Charge, Discharge };
+
+// The first line of each format.
+const QLatin1String legacy_title("Test Parameters:");
+const QLatin1String current_title("Kelvane Log");
+
+// First line of the log, line end removed; empty when there is none.
+QString read_first_line(QTextStream &stream)
+{
+    stream.setCodec(TestStation::log_codec);
+    QString first;
+    stream.readLineInto(&first);
+    return first;
+}
 
 // What one read carries from line to line: the section kind and the sample
 // that the next line's watt-hours are integrated from.
@@ -349,6 +362,16 @@ bool read_legacy_body_line(TestStation &station, ReaderState &state, const QDate
     return true;
 }
 
+// The parameters that a log may name; a read that fails gives back the
+// values they had before it.
+auto logged_parameters(TestStation &station)
+{
+    return std::tie(station.profile_name, station.serial_number, station.serial_number_edited,
+                    station.number_of_cycles, station.max_charge_time_s, station.low_voltage_cutoff,
+                    station.final_voltage, station.detect_full_charge, station.prompt_to_discharge,
+                    station.measure_internal_resistance, station.ir_test_interval_ah);
+}
+
 // The event log sits beside the data log under the same name with ".txt".
 // Only a full stop in the file name itself starts the extension, so a
 // directory like "logs.old" never gives the event log another folder.
@@ -370,12 +393,6 @@ void TestStation::on_pbLoadLog_clicked()
                        QStringLiteral("Loading a log file will terminate the current test. Continue anyway?")))
         return;
 
-    QStringList in_use;
-    for (const TestStation *station : qAsConst(test_stations)) {
-        if (station->data_log)
-            in_use << comparable_path(station->data_log->fileName());
-    }
-
     QString file_name;
     for (;;) {
         QString selected_filter = QStringLiteral("CSV Files (*.csv)");
@@ -384,7 +401,7 @@ void TestStation::on_pbLoadLog_clicked()
                                                  &selected_filter);
         if (file_name.isEmpty())
             return;
-        if (!in_use.contains(comparable_path(file_name)))
+        if (!log_file_in_use(file_name))
             break;
         Gui::show_error(QStringLiteral("That log file is currently in use."));
     }
@@ -406,8 +423,13 @@ void TestStation::on_pbLoadLog_clicked()
 
 bool TestStation::load_log_file()
 {
+    const auto before = std::apply([](const auto &...values) { return std::make_tuple(values...); },
+                                   logged_parameters(*this));
     if (!read_log_file()) {
         unload_test_data();
+        logged_parameters(*this) = before;
+        parameters_to_widgets();
+        refresh_display();
         Gui::show_error(QStringLiteral("Unable to read log file."));
         return false;
     }
@@ -428,15 +450,21 @@ bool TestStation::read_log_file()
         return false;
 
     QTextStream stream(data_log);
-    stream.setCodec(log_codec);
-    QString first;
-    if (!stream.readLineInto(&first))
-        return false;
-    if (first == QLatin1String("Test Parameters:"))
+    const QString first = read_first_line(stream);
+    if (first == legacy_title)
         return read_legacy_log(stream);
-    if (first == QLatin1String("Kelvane Log"))
+    if (first == current_title)
         return read_current_log(stream);
     return false;
+}
+
+bool TestStation::is_legacy_log(const QString &file_name)
+{
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream stream(&file);
+    return read_first_line(stream) == legacy_title;
 }
 
 bool TestStation::read_current_log(QTextStream &stream)

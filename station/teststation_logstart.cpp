@@ -44,6 +44,7 @@ bool TestStation::begin_log()
     QString data_name = base + csv;
     QString event_name = base + txt;
     bool new_log = true;
+    bool overwrite = false;
 
     if (QFile::exists(data_name)) {
         PreexistingLogFileDialog dialog(nullptr);
@@ -52,8 +53,7 @@ bool TestStation::begin_log()
             new_log = false;
             break;
         case 'O':
-            QFile::remove(data_name);
-            QFile::remove(event_name);
+            overwrite = true;
             break;
         case 'S':
             for (int n = 2;; ++n) {
@@ -66,6 +66,22 @@ bool TestStation::begin_log()
         default:
             return false;
         }
+    }
+
+    // Two stations writing one log would mix their tests in it, and an
+    // overwrite would delete the other's live log: refuse before touching it.
+    for (const QString &name : {data_name, event_name}) {
+        if (log_file_in_use(name, this)) {
+            Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
+                                .arg(QDir::toNativeSeparators(name)));
+            return false;
+        }
+    }
+    if (!new_log && refuse_legacy_log(data_name))
+        return false;
+    if (overwrite) {
+        QFile::remove(data_name);
+        QFile::remove(event_name);
     }
 
     // Objects left over from an inconsistent state give way to the new ones.
@@ -114,4 +130,28 @@ bool TestStation::open_log_files()
     Gui::show_error(QStringLiteral("Could not open log file with write permission."));
     unload_test_data();
     return false;
+}
+
+bool TestStation::log_file_in_use(const QString &file_name, const TestStation *ignored)
+{
+    const QString path = comparable_path(file_name);
+    for (const TestStation *station : qAsConst(test_stations)) {
+        if (station == ignored)
+            continue;
+        for (const QFile *log : {station->data_log, station->event_log}) {
+            if (log && comparable_path(log->fileName()) == path)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TestStation::refuse_legacy_log(const QString &file_name)
+{
+    if (!is_legacy_log(file_name))
+        return false;
+    Gui::show_error(QStringLiteral("The log file '%1' is in the older tab-separated format: it can be viewed, "
+                                   "but no test can go on in it. Start the test in a new log instead.")
+                        .arg(QDir::toNativeSeparators(file_name)));
+    return true;
 }

@@ -65,6 +65,11 @@ void TestStation::on_pbSaveProfile_clicked()
         Gui::show_error(QStringLiteral("Enter a profile name first."));
         return;
     }
+    // Written as it is, such a name would come back as another profile's.
+    if (!BatteryProfiles::can_be_read_back(profile_name)) {
+        Gui::show_error(QStringLiteral("A profile name cannot contain ']' or a line break."));
+        return;
+    }
 
     BatteryProfile *record = BatteryProfiles::profiles.value(profile_name);
     const bool is_new = !record;

@@ -210,7 +210,7 @@ private slots:
 
     void tick_label_width()
     {
-        const QFont font(QStringLiteral("Helvetica"), 8);
+        const QFont font = chart_font(8);
         const QFontMetrics metrics(font);
         Axis axis = make_axis(Axis::Left, 0, 123.456, 0, 500);
         axis.decimals = 2;
@@ -321,7 +321,7 @@ private slots:
 
         RecordingDevice device;
         QPainter painter(&device);
-        painter.setFont(QFont(QStringLiteral("Helvetica"), 10));
+        painter.setFont(chart_font(10));
         axis.draw_title(&painter, x1, y1, x2, y2);
         const QFont font = painter.font();
         painter.end();
@@ -359,7 +359,7 @@ private slots:
         QImage image(400, 300, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.setFont(QFont(QStringLiteral("Helvetica"), 10));
+        painter.setFont(chart_font(10));
         painter.setPen(Qt::black);
         axis.draw_title(&painter, 0, 0, 399, 299);
         const int w = QFontInfo(painter.font()).pixelSize();

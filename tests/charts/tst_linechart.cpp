@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -101,10 +102,10 @@ private slots:
     void construction()
     {
         LineChart chart;
-        QCOMPARE(chart.font_family, QStringLiteral("Helvetica"));
-        QCOMPARE(chart.tick_font.family(), QStringLiteral("Helvetica"));
+        QCOMPARE(chart.font_family, QStringLiteral("Liberation Sans"));
+        QCOMPARE(chart.tick_font.family(), chart.font_family);
         QCOMPARE(chart.tick_font.pointSize(), 8);
-        QCOMPARE(chart.title_font.family(), QStringLiteral("Helvetica"));
+        QCOMPARE(chart.title_font.family(), chart.font_family);
         QCOMPARE(chart.title_font.pointSize(), 10);
         const QVector<std::pair<QPen, QColor>> pens{{chart.text_pen, Qt::black},
                                                     {chart.frame_pen, Qt::black},
@@ -131,19 +132,35 @@ private slots:
             QCOMPARE(chart.axes[i], order[i]);
     }
 
-    // The Helvetica of the charts must resolve to a real sans face that
-    // renders offscreen.
-    void fonts_render()
+    // Whatever sans faces the machine has (a Liberation Sans of another
+    // version, a Nimbus Sans behind a Helvetica alias), the charts draw with
+    // the bundled faces themselves.
+    void fonts_are_the_bundled_faces_data()
     {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("tick font") << "tick" << ":/fonts/LiberationSans-Regular.ttf";
+        QTest::newRow("title font") << "title" << ":/fonts/LiberationSans-Regular.ttf";
+        QTest::newRow("bold") << "bold" << ":/fonts/LiberationSans-Bold.ttf";
+    }
+
+    void fonts_are_the_bundled_faces()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, file);
+        QVERIFY(LineChart::register_bundled_fonts());
         LineChart chart;
-        const QString family = QFontInfo(chart.tick_font).family();
-        const QStringList compatible{"Liberation Sans", "Nimbus Sans", "Nimbus Sans L",
-                                     "Helvetica", "Arial", "TeX Gyre Heros"};
-        QVERIFY2(compatible.contains(family), qPrintable(family));
+        QFont font = which == "tick" ? chart.tick_font : chart.title_font;
+        font.setBold(which == "bold");
+        const QByteArray bundled = QRawFont(file, font.pointSizeF()).fontTable("head");
+        QVERIFY(!bundled.isEmpty());
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+        QVERIFY(QRawFont::fromFont(font).fontTable("head") == bundled);
+
         QImage image(100, 30, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.setFont(chart.tick_font);
+        painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(5, 20, QStringLiteral("4.20"));
         painter.end();
@@ -567,7 +584,7 @@ private slots:
         const QPointF at(300, 200);
         RecordingDevice device;
         QPainter painter(&device);
-        painter.setFont(QFont(QStringLiteral("Helvetica"), 16));
+        painter.setFont(chart_font(16));
         const QFontMetrics metrics = painter.fontMetrics();
         draw_text(&painter, at, text, angle, horizontal, vertical, boxed);
         painter.end();
@@ -597,7 +614,7 @@ private slots:
         const auto render = [&](int horizontal, int vertical, int angle) {
             image.fill(Qt::white);
             QPainter painter(&image);
-            painter.setFont(QFont(QStringLiteral("Helvetica"), 16));
+            painter.setFont(chart_font(16));
             painter.setPen(Qt::black);
             draw_text(&painter, QPointF(200, 150), text, angle, horizontal, vertical, false);
             painter.end();
@@ -633,7 +650,7 @@ private slots:
 
         RecordingDevice device;
         QPainter painter(&device);
-        painter.setFont(QFont(QStringLiteral("Helvetica"), 10));
+        painter.setFont(chart_font(10));
         const QFontMetrics metrics = painter.fontMetrics();
         draw_series_end_labels(&painter, {a.get(), empty.get(), hidden.get()});
         QCOMPARE(painter.pen().color(), QColor(Qt::black));
@@ -664,7 +681,7 @@ private slots:
         QVERIFY(&voltage_chart != &current_chart && &current_chart != &ir_chart);
         QVERIFY(!voltage_zoom);
         QVERIFY(!current_zoom);
-        QCOMPARE(voltage_chart.font_family, QStringLiteral("Helvetica"));
+        QCOMPARE(voltage_chart.font_family, QStringLiteral("Liberation Sans"));
         QCOMPARE(ir_chart.left_axis.position, int(Axis::Left));
 
         // Draw with the shared chart and a zoom, as the screen and the report do.

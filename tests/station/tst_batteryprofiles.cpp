@@ -131,6 +131,11 @@ private:
     QString settings_dir;
 
     static void point_settings_at(const QString &dir) { Settings::set_directory_override(dir); }
+    static QString unreadable_text()
+    {
+        return QStringLiteral("Unable to read the battery profiles file (%1).")
+            .arg(QDir::toNativeSeparators(BatteryProfiles::file_path()));
+    }
     static void restore_settings() { Settings::set_directory_override(QString()); }
 
 private slots:
@@ -355,7 +360,8 @@ private slots:
         ModalAnswerer answerer;
         QCOMPARE(BatteryProfiles::load(), ok);
         QCOMPARE(dump_map(), dump(expected));
-        QCOMPARE(answerer.seen(), 0);
+        // A file that stops the application is named in one box.
+        QCOMPARE(answerer.texts, ok ? QStringList() : QStringList(unreadable_text()));
         // Reading never rewrites the file.
         QCOMPARE(test_file_content(BatteryProfiles::file_path()), content);
     }
@@ -365,7 +371,8 @@ private slots:
         QVERIFY(QDir().mkpath(BatteryProfiles::file_path()));
         ModalAnswerer answerer;
         QVERIFY(!BatteryProfiles::load());
-        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(answerer.texts, QStringList(unreadable_text()));
+        QCOMPARE(answerer.titles, QStringList("Error"));
         QVERIFY(BatteryProfiles::profiles.isEmpty());
     }
 

@@ -11,10 +11,13 @@
 #include "support/stationdriver.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -122,6 +125,8 @@ private:
     {
         if (!write_test_file(path(), text.toUtf8()))
             return false;
+        // A second read in one case gives up the first one's file.
+        station->close_log_files();
         station->data_log = new QFile(path());
         station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
         return station->read_log_file();
@@ -710,6 +715,106 @@ private slots:
         QVERIFY(!station->current_cycle);
         QCOMPARE(station->phase(), 0);
         QCOMPARE(test_file_content(data), (two_cycle_log() + QStringLiteral("\n")).toUtf8());
+    }
+
+    // Everything a log can name, with every field the widgets show.
+    QStringList parameters_shown() const
+    {
+        const TestStation &s = *station;
+        return {s.profile_name,
+                s.serial_number,
+                QString::number(s.serial_number_edited),
+                QString::number(s.number_of_cycles),
+                QString::number(s.max_charge_time_s),
+                QString::number(s.low_voltage_cutoff, 'g', 17),
+                QString::number(s.final_voltage, 'g', 17),
+                QString::number(s.detect_full_charge),
+                QString::number(s.prompt_to_discharge),
+                QString::number(s.measure_internal_resistance),
+                QString::number(s.ir_test_interval_ah, 'g', 17),
+                station->findChild<QLineEdit *>(QStringLiteral("leProfileName"))->text(),
+                station->findChild<QLineEdit *>(QStringLiteral("leSerialNumber"))->text(),
+                station->findChild<QLineEdit *>(QStringLiteral("leLowVoltageCutoff"))->text(),
+                station->findChild<QLineEdit *>(QStringLiteral("leMaxChargeTime"))->text(),
+                station->findChild<QSpinBox *>(QStringLiteral("sbNumberOfCycles"))->text()};
+    }
+
+    // A log that names other values and then turns out not to read leaves
+    // the station's own values in place, fields and widgets alike.
+    void rejected_log_leaves_the_parameters_as_they_were_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("current format, bad line after the values")
+            << title() + charge_section(1) + discharge_section(1) + QStringLiteral("not a line of a log\n");
+        QTest::newRow("current format, empty line at the end") << two_cycle_log() + QStringLiteral("\n");
+        QTest::newRow("older format, bad body line")
+            << legacy_head() + legacy_body() + QStringLiteral("1\t2\t3\n");
+    }
+
+    void rejected_log_leaves_the_parameters_as_they_were()
+    {
+        QFETCH(QString, text);
+        station->profile_name = QStringLiteral("Before");
+        station->serial_number = QStringLiteral("SN-1");
+        station->serial_number_edited = true;
+        station->number_of_cycles = 7;
+        station->max_charge_time_s = 3 * 3600;
+        station->low_voltage_cutoff = 11.25;
+        station->final_voltage = 13.5;
+        station->detect_full_charge = false;
+        station->prompt_to_discharge = false;
+        station->measure_internal_resistance = false;
+        station->ir_test_interval_ah = 0.75;
+        station->parameters_to_widgets();
+        const QStringList before = parameters_shown();
+
+        QVERIFY(write_test_file(path(), text.toUtf8()));
+        station->data_log = new QFile(path());
+        station->event_log = new QFile(path(QStringLiteral("fixture.txt")));
+        QVERIFY(station->open_log_files());
+        ModalAnswerer answerer;
+        QVERIFY(!station->load_log_file());
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unable to read log file.")});
+        QVERIFY(!station->data_log);
+        QVERIFY(station->cycles.isEmpty());
+        QCOMPARE(parameters_shown(), before);
+    }
+
+    // The older format is only read: a test that went on in it would append
+    // sections that no reader reads, so Start refuses and the file stays.
+    void start_on_a_loaded_log_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("goes_on");
+        QTest::newRow("current format") << two_cycle_log() << true;
+        QTest::newRow("older format") << legacy_head() + legacy_body() << false;
+    }
+
+    void start_on_a_loaded_log()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, goes_on);
+        const QString data = path(QStringLiteral("Pack B_SN9.csv"));
+        QVERIFY(write_test_file(data, text.toUtf8()));
+        ModalAnswerer answerer;
+        load_log(answerer, *station, {data});
+        QCOMPARE(answerer.seen(), 0);
+        QVERIFY(station->data_log);
+        QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbStartSkip_clicked"));
+        if (goes_on) {
+            QCOMPARE(station->phase(), 1);
+            QVERIFY(test_file_content(data).startsWith(text.toUtf8() + "Charge Number:"));
+            return;
+        }
+        QCOMPARE(answerer.texts,
+                 QStringList{QStringLiteral("The log file '%1' is in the older tab-separated format: it can be "
+                                            "viewed, but no test can go on in it. Start the test in a new log "
+                                            "instead.")
+                                 .arg(QDir::toNativeSeparators(data))});
+        QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(station->phase(), 0);
+        QVERIFY(station->data_log && station->data_log->isOpen());
+        QCOMPARE(test_file_content(data), text.toUtf8());
     }
 
     void load_log_of_a_read_only_file_reports()

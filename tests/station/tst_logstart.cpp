@@ -261,6 +261,116 @@ private slots:
         QCOMPARE(test_file_content(csv()), broken);
     }
 
+    // A log another station has open is neither appended to nor deleted:
+    // the refusal names the file and comes before any file is touched.
+    void logs_open_in_another_station_are_refused_data()
+    {
+        QTest::addColumn<QString>("other_data");
+        QTest::addColumn<QString>("other_events");
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("refused");  // empty: the start goes ahead
+        QTest::newRow("append") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'A' << "Pack A_SN7.csv";
+        QTest::newRow("overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.csv";
+        QTest::newRow("another spelling") << "./Pack A_SN7.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.csv";
+        QTest::newRow("event log alone") << "Other.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.txt";
+        QTest::newRow("suffix is free") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'S' << "";
+    }
+
+    void logs_open_in_another_station_are_refused()
+    {
+        QFETCH(QString, other_data);
+        QFETCH(QString, other_events);
+        QFETCH(char, letter);
+        QFETCH(QString, refused);
+        QVERIFY(write_test_file(csv(), old_log));
+        QVERIFY(write_test_file(txt(), old_events));
+        TestStation other(nullptr, nullptr);
+        other.data_log = new QFile(file(other_data));
+        other.event_log = new QFile(file(other_events));
+        QVERIFY(other.open_log_files());
+        const QStringList before = files_in_directory();
+        choose(letter);
+
+        const bool started = station->begin_log();
+        QCOMPARE(started, refused.isEmpty());
+        QVERIFY(other.data_log && other.data_log->isOpen());
+        QCOMPARE(test_file_content(csv()), old_log);
+        QCOMPARE(test_file_content(txt()), old_events);
+        if (started) {
+            expect_open_logs(file(QStringLiteral("Pack A_SN7 (2).csv")), file(QStringLiteral("Pack A_SN7 (2).txt")));
+            return;
+        }
+        QCOMPARE(answerer->texts, QStringList{QStringLiteral("The log file '%1' is currently in use by another station.")
+                                                  .arg(QDir::toNativeSeparators(file(refused)))});
+        QCOMPARE(answerer->titles, QStringList{QStringLiteral("Error")});
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QCOMPARE(files_in_directory(), before);
+    }
+
+    // Appending to an older-format log would make it unreadable: Append is
+    // refused and leaves the file as it was; a numbered new log is free.
+    void older_format_log_is_never_appended_to_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::newRow("append") << 'A';
+        QTest::newRow("suffix") << 'S';
+    }
+
+    void older_format_log_is_never_appended_to()
+    {
+        QFETCH(char, letter);
+        const QByteArray legacy = "Test Parameters:\n"
+                                  "Charge Time (s):\t3600\tLV Cutoff\t19.5\t# Cycles:\t3\tFinal Voltage:\t24.5\t"
+                                  "Autocycle\tTrue\n"
+                                  "Battery Details:\n"
+                                  "Battery Name:\tPack A\tSerial #:\tSN7\tNominal V:\t25.2\tNominal Ah:\t10\n"
+                                  "month/day/year/hour/minute/second:\n"
+                                  "4_16_2020_13_5_9\n"
+                                  "Time (s)\tAmp-Hours (Ah)\tVoltage (V)\tCurrent (A)\n"
+                                  "Discharge cycle: 1\n"
+                                  "1.0\t0.003\t40.0\t10.0\n";
+        QVERIFY(write_test_file(csv(), legacy));
+        choose(letter);
+        if (letter == 'S') {
+            QVERIFY(station->begin_log());
+            expect_open_logs(file(QStringLiteral("Pack A_SN7 (2).csv")), file(QStringLiteral("Pack A_SN7 (2).txt")));
+            QCOMPARE(test_file_content(csv()), legacy);
+            return;
+        }
+        QVERIFY(!station->begin_log());
+        QCOMPARE(answerer->texts,
+                 QStringList{QStringLiteral("The log file '%1' is in the older tab-separated format: it can be "
+                                            "viewed, but no test can go on in it. Start the test in a new log "
+                                            "instead.")
+                                 .arg(QDir::toNativeSeparators(csv()))});
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QVERIFY(station->cycles.isEmpty());
+        QCOMPARE(test_file_content(csv()), legacy);
+        // Not even an event log was started beside it.
+        QCOMPARE(files_in_directory(), QStringList{QStringLiteral("Pack A_SN7.csv")});
+    }
+
+    // A log that does not read gives the station back its own values, so
+    // that the technician can choose again without typing them anew.
+    void append_to_a_log_that_does_not_read_keeps_the_parameters()
+    {
+        QVERIFY(write_test_file(csv(), old_log + "not a line of a log\n"));
+        station->serial_number_edited = true;
+        station->low_voltage_cutoff = 1.5;
+        station->max_charge_time_s = 60;
+        station->measure_internal_resistance = true;
+        choose('A');
+        QVERIFY(!station->begin_log());
+        QCOMPARE(station->profile_name, QStringLiteral("Pack A"));
+        QCOMPARE(station->serial_number, QStringLiteral("SN7"));
+        QVERIFY(station->serial_number_edited);
+        QCOMPARE(station->low_voltage_cutoff, 1.5);
+        QCOMPARE(station->max_charge_time_s, 60);
+        QVERIFY(station->measure_internal_resistance);
+    }
+
     void cancel_touches_nothing()
     {
         QVERIFY(write_test_file(csv(), old_log));

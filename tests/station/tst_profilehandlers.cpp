@@ -230,6 +230,43 @@ private slots:
         QVERIFY(a->ui->pbSaveProfile->isEnabled());
     }
 
+    // A name the file cannot give back would, once read again, replace the
+    // profile of another name (A]x reads as A): such a name is refused and
+    // nothing is written. Names the file does give back are saved.
+    void save_refuses_names_that_do_not_read_back_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("closing bracket") << "Alpha]x" << false;
+        QTest::newRow("closing bracket alone") << "]" << false;
+        QTest::newRow("line feed") << "Alpha\nnumber_of_cycles=9" << false;
+        QTest::newRow("carriage return") << "Alpha\rx" << false;
+        QTest::newRow("opening bracket") << "[Alpha" << true;
+        QTest::newRow("equals sign and blanks") << " a = b " << true;
+    }
+
+    void save_refuses_names_that_do_not_read_back()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        const QByteArray before = profiles_file();
+        a->profile_name = name;
+        a->ui->pbSaveProfile->setEnabled(true);
+        click_save(*a);
+        if (!saved) {
+            QCOMPARE(boxes, QStringList("warning | Error | A profile name cannot contain ']' or a line break. | Ok (Ok)"));
+            QCOMPARE(profiles_file(), before);
+            QCOMPARE(BatteryProfiles::names(), QStringList({"Alpha", "beta"}));
+            return;
+        }
+        QVERIFY(BatteryProfiles::profiles.contains(name));
+        // What was written reads back under the same names.
+        qDeleteAll(BatteryProfiles::profiles);
+        BatteryProfiles::profiles.clear();
+        QVERIFY(BatteryProfiles::load());
+        QCOMPARE(BatteryProfiles::names(), QStringList({name, "Alpha", "beta"}));
+    }
+
     void saving_a_new_profile_data()
     {
         QTest::addColumn<bool>("edited");

@@ -1,5 +1,7 @@
 #include "charthelpers.h"
 
+#include "charts/linechart.h"
+
 Axis make_axis(Axis::Position position, double min, double max, int origin, int length)
 {
     Axis axis(position);
@@ -20,4 +22,9 @@ QRect ink_box(const QImage &image, QRect area)
             if (qGray(image.pixel(x, y)) < 128)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+QFont chart_font(int point_size)
+{
+    return QFont(QLatin1String(LineChart::bundled_font_family), point_size);
 }
