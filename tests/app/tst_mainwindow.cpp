@@ -8,7 +8,6 @@
 #include "settings/clock.h"
 #include "settings/desktop.h"
 #include "settings/settings.h"
-#include "settings/tooltips.h"
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
 #include "ui_teststation.h"
@@ -18,9 +17,8 @@
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"
+#include "support/windowdriver.h"
 
-#include <QComboBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
@@ -53,44 +51,18 @@ private:
         return ref;
     }
 
-    // The window loads the tooltips itself, as at start-up.
-    static std::unique_ptr<MainWindow> new_window()
-    {
-        tooltip_texts.clear();
-        return std::make_unique<MainWindow>();
-    }
-
     void make_window()
     {
-        window = new_window();
+        window = new_main_window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // Runs New Station; the dialog takes the given port (empty: Preview
-    // Only), hears one Off line from its tester and is confirmed. Returns the
-    // new station, or null.
+    // New Station on the given port (empty: Preview Only).
     TestStation *add_station(const QString &port = QString())
     {
         ports = port.isEmpty() ? QStringList() : QStringList{port};
-        const QList<TestStation *> before = test_stations;
-        ModalAnswerer answerer;
-        bool busy = false;
-        answerer.dialog_handler = [&](QWidget *modal) {
-            auto *dialog = qobject_cast<AddTestStationDialog *>(modal);
-            if (!dialog || busy)
-                return;
-            busy = true;
-            if (dialog->tester())
-                send_tester_line(*testers.at(port), *dialog->tester(), 1000);
-            dialog->findChild<QPushButton *>("pbOK")->click();
-            busy = false;
-        };
-        window->ui->actionNew_Test_Station->trigger();
-        for (TestStation *station : test_stations)
-            if (!before.contains(station))
-                return station;
-        return nullptr;
+        return ::add_station(*window, port.isEmpty() ? nullptr : testers.at(port).get());
     }
 
     static QStringList station_names()
@@ -476,7 +448,7 @@ private slots:
 
     void help_windows()
     {
-        window = new_window();
+        window = new_main_window();
         window->setWindowState(Qt::WindowNoState);
         window->setGeometry(100, 50, 1001, 700);
         const QList<QWidget *> before = QApplication::topLevelWidgets();
