@@ -88,9 +88,7 @@ private slots:
     {
         environment = std::make_unique<StationEnvironment>();
         QVERIFY(environment->ok());
-        Settings::set_log_directory(environment->path(QString()));
-        Settings::set_pdf_directory(environment->path(QString()));
-        QVERIFY(Settings::save());
+        QVERIFY(set_directories(*environment));
         ports.clear();
         set_port_names_source([this] { return ports; });
         Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
