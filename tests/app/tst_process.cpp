@@ -96,7 +96,9 @@ private slots:
         // Written before the window showed, so it is in the pipe by now.
         if (app.bytesAvailable() == 0)
             app.waitForReadyRead(5000);
-        QCOMPARE(app.readAllStandardOutput().left(self_test_line.size()), self_test_line);
+        const QByteArray output = app.readAllStandardOutput();
+        QVERIFY2(output.startsWith(self_test_line), output.constData());
+        QCOMPARE(output.count(self_test_line), 1);
 
         // The first run wrote its files beside the executable.
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Settings/kelvane.cfg"))));
@@ -166,7 +168,9 @@ private slots:
         QCOMPARE(app.exitCode(), 1);
         if (box_required)
             QVERIFY(box_seen);
-        QCOMPARE(app.readAllStandardOutput().left(self_test_line.size()), self_test_line);
+        const QByteArray output = app.readAllStandardOutput();
+        QVERIFY2(output.startsWith(self_test_line), output.constData());
+        QCOMPARE(output.count(self_test_line), 1);
         QVERIFY(windows_named(QStringLiteral("^Kelvane Suite")).isEmpty());
         // The damaged file is left for the user to mend.
         QCOMPARE(test_file_content(folder.filePath(QStringLiteral("Settings/") + file)), content);
