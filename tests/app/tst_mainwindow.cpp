@@ -477,6 +477,36 @@ private slots:
             QVERIFY(browser->isVisible());
     }
 
+    void dialog_actions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog_class");
+        QTest::newRow("About") << "actionAbout" << "About";
+        QTest::newRow("font check") << "actionWidget_Font_Debug_Dialog" << "WidgetFontDebugDialog";
+        QTest::newRow("settings") << "actionSettings" << "EditSettingsDialog";
+        QTest::newRow("new station") << "actionNew_Test_Station" << "AddTestStationDialog";
+    }
+    void dialog_actions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog_class);
+        make_window();
+        ModalAnswerer answerer;
+        QStringList opened;
+        answerer.dialog_handler = [&](QWidget *modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            QVERIFY(!modal->parentWidget());
+            static_cast<QDialog *>(modal)->reject();
+        };
+        window->findChild<QAction *>(action)->trigger();
+        QCOMPARE(opened, QStringList{dialog_class});
+        QCOMPARE(answerer.seen(), 0);
+        // Gone once its handler returned.
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(widget->metaObject()->className() != dialog_class.toLatin1());
+        QVERIFY(test_stations.isEmpty());
+    }
+
     void video_links_open_the_browser()
     {
         QList<QUrl> opened;
