@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class Kelvane;
@@ -42,6 +43,7 @@ private:
     void delete_device();
 
     Ui::AddTestStationDialog *ui;
-    Kelvane *device = nullptr;
+    // Guarded: once accepted, the caller may delete the tester before the dialog goes.
+    QPointer<Kelvane> device;
     bool awaiting_off = false;
 };

@@ -315,6 +315,19 @@ private slots:
         QCOMPARE(taken->id, 12);
     }
 
+    // A station built on the tester may go before the dialog does.
+    void accepted_tester_deleted_before_the_dialog()
+    {
+        ports = QStringList{tester_port()};
+        AddTestStationDialog dialog;
+        dialog.show();
+        QVERIFY(send_tester_line(*sim, *dialog.tester(), 1000));
+        button(dialog, "pbOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        delete dialog.tester();
+        QVERIFY(!dialog.tester());
+    }
+
     // Every way of rejecting frees the port at once for a new dialog.
     void rejecting_deletes_the_tester_data()
     {
