@@ -1,10 +1,11 @@
 #pragma once
 
+// QPointer<Kelvane> converts to Kelvane* only with the whole class in view.
+#include "device/kelvane.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
-
-class Kelvane;
 
 namespace Ui {
 class AddTestStationDialog;

@@ -8,6 +8,7 @@ packages=(
   fonts-liberation fontconfig
   poppler-utils
   libbenchmark-dev libqcustomplot-dev
+  xvfb xdotool x11-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
