@@ -133,17 +133,13 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("box_required");
-        QTest::newRow("settings file") << "kelvane.cfg" << QByteArray("[misc]\nnot a setting\n") << true;
-        // Whether the profiles loader names the file in a box is its own
-        // affair; either way the process must end with code 1.
-        QTest::newRow("profiles file") << "battery_profiles.txt" << QByteArray("stray=1\n[A]\n") << false;
+        QTest::newRow("settings file") << "kelvane.cfg" << QByteArray("[misc]\nnot a setting\n");
+        QTest::newRow("profiles file") << "battery_profiles.txt" << QByteArray("stray=1\n[A]\n");
     }
     void unreadable_start_file_ends_with_code_1()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
-        QFETCH(bool, box_required);
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Settings")));
         QVERIFY(write_test_file(folder.filePath(QStringLiteral("Settings/") + file), content));
         start_app();
@@ -166,8 +162,7 @@ private slots:
         QVERIFY2(app.state() == QProcess::NotRunning, "the process is still running");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
-        if (box_required)
-            QVERIFY(box_seen);
+        QVERIFY(box_seen);
         const QByteArray output = app.readAllStandardOutput();
         QVERIFY2(output.startsWith(self_test_line), output.constData());
         QCOMPARE(output.count(self_test_line), 1);
