@@ -26,6 +26,17 @@ bool same_map(const Axis::PixelMap &a, const Axis::PixelMap &b)
 // the vertices kept rather than with the points.
 constexpr int chunk = 4096;
 
+// Maps a block of points to whole pixels, one axis at a time, in loops that
+// vectorise.
+void map_block(const Axis::PixelMap &map_x, const Axis::PixelMap &map_y, const QPointF *points,
+               int count, int *xs, int *ys)
+{
+    for (int k = 0; k < count; ++k)
+        xs[k] = map_x(points[k].x());
+    for (int k = 0; k < count; ++k)
+        ys[k] = map_y(points[k].y());
+}
+
 // Writes vertices with the index of the point each stands for. Given an area,
 // a vertex equal to the last one added is left out inside it, except the
 // first two and the last (see repeat_safe_area in series.cpp).
@@ -182,6 +193,14 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
     // plain loop maps them.
     const bool direct = !key.plain && step == 0;
 
+    // The smoothing state lives in locals while the loops run: kept in
+    // registers, not reloaded after every store of a vertex.
+    Mean open = window;
+    int open_index = window_index;
+    double next_edge = edge;
+    bool single = all_single;
+    int xs[chunk];
+    int ys[chunk];
     while (true) {
         const int stop = std::min(body_end, consumed + chunk);
         make_room(stop - consumed + 3);
@@ -190,20 +209,27 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
         int i = consumed;
         if (i == 0 && !key.plain && i < stop)
             add(data[0], 0);
+        // Maps points [from, from + count) and adds them as vertices.
+        const auto add_block = [&](int from, int count) {
+            map_block(map_x, map_y, data + from, count, xs, ys);
+            for (int k = 0; k < count; ++k)
+                sink.add(xs[k], ys[k], from + k);
+        };
         if (key.plain) {
-            for (; i < stop; ++i)
-                add(data[i], i);
+            add_block(i, stop - i);
+            i = stop;
         } else {
             while (i < stop) {
-                if (direct && window.count == 1) {
+                if (direct && open.count == 1) {
                     const QPointF *p = data + i;
                     const QPointF *const last = data + stop;
-                    for (; p != last && p->x() > 0; ++p)
-                        sink.add(map_x(p[-1].x()), map_y(p[-1].y()), int(p - data) - 1);
+                    while (p != last && p->x() > 0)
+                        ++p;
+                    add_block(i - 1, int(p - data) - i);
                     i = int(p - data);
-                    window = Mean();
-                    window.add(data[i - 1]);
-                    window_index = i - 1;
+                    open = Mean();
+                    open.add(data[i - 1]);
+                    open_index = i - 1;
                     if (i == stop)
                         break;
                 }
@@ -211,16 +237,16 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
                 // point crossing it, so after a wide gap single points close
                 // windows until the edge catches up with the data.
                 const QPointF p = data[i];
-                if (p.x() > edge) {
-                    if (window.count > 0) {
-                        all_single &= window.count == 1;
-                        add(window.value(), window_index);
+                if (p.x() > next_edge) {
+                    if (open.count > 0) {
+                        single &= open.count == 1;
+                        add(open.value(), open_index);
                     }
-                    window = Mean();
-                    window_index = i;
-                    edge += step;
+                    open = Mean();
+                    open_index = i;
+                    next_edge += step;
                 }
-                window.add(p);
+                open.add(p);
                 ++i;
             }
         }
@@ -228,12 +254,16 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
         body = sink.out;
         last_x = sink.last_x;
         last_y = sink.last_y;
+        window = open;
+        window_index = open_index;
+        edge = next_edge;
+        all_single = single;
         if (consumed < body_end)
             continue;
 
         // The tail goes after the body and is written afresh by every drawing.
         if (!key.plain)
-            add(window.value(), window_index);
+            add(open.value(), open_index);
         const QPointF p = data[end - 1];
         sink.add_last(map_x(p.x()), map_y(p.y()), end - 1);
         drawn = sink.out;

@@ -386,6 +386,35 @@ private slots:
         painter.end();
     }
 
+    // Vertices are mapped in blocks; values far off the plot or not numbers
+    // must land where to_pixel puts them.
+    void far_points_map_as_to_pixel_data()
+    {
+        QTest::addColumn<double>("window");
+        QTest::newRow("unsmoothed") << 0.0;
+        QTest::newRow("window beyond the data") << 2.0;
+    }
+
+    void far_points_map_as_to_pixel()
+    {
+        QFETCH(double, window);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        Axes axes;
+        const QVector<QPointF> points{{0.1, 1}, {0.2, inf}, {0.3, -1e300}, {0.4, nan},
+                                      {0.5, 1e9}, {0.6, -inf}, {1e7, 2}, {1.9, nan}};
+        const Series s = make_series(axes, points);
+        QPolygonF expected;
+        for (const QPointF &p : points)
+            expected << pixel(s, p.x(), p.y());
+        if (window == 0)
+            expected = QPolygonF() << expected.first() << expected << expected.last();
+        QCOMPARE(s.line_vertices(window), expected);
+        QCOMPARE(pixel(s, 0.3, -1e300), QPointF(300, 1 << 30));
+        QCOMPARE(pixel(s, 0.5, 1e9), QPointF(500, -(1 << 30)));
+        QCOMPARE(pixel(s, 0.4, nan), QPointF(400, 500));
+        QCOMPARE(pixel(s, 1e7, 2), QPointF(1 << 30, 400));
+    }
+
     // Series::draw leaves out vertices that repeat their predecessor where the
     // raster engine would draw nothing for them. Every pixel must stay as the
     // plain polyline through all vertices draws it.
