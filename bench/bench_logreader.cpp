@@ -1,11 +1,15 @@
-// Loads a 24-hour data log: 5 cycles of a 2,880-line charge and a 14,400-line
-// discharge, one line a second (86,400 data lines), an internal-resistance
-// field on every 1,800th discharge line; written by the station's own log
-// writers into a temporary folder. Measures, side by side:
+// Loads a 24-hour and a 72-hour data log: 5 (or 15) cycles of a 2,880-line
+// charge and a 14,400-line discharge, one line a second (86,400 or 259,200
+// data lines), an internal-resistance field on every 1,800th discharge line;
+// written by the station's own log writers into a temporary folder. Measures,
+// side by side:
 //   ours:  TestStation::read_log_file (format detection, parsing, points);
-//   floor: the same file's lines read with QTextStream::readLine alone.
-// Then prints the ratio ours/floor and the memory one load takes.
+//   floor: the same file's lines read with QTextStream::readLineInto into one
+//          reused string, the least any reader must do.
+// Then prints ours/floor, how the time per line scales from 24 to 72 hours,
+// and the peak memory one load takes against the points it holds.
 
+#include "ratioreporter.h"
 #include "settings/clock.h"
 #include "settings/settings.h"
 #include "settings/tooltips.h"
@@ -19,28 +23,37 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
-#include <map>
+#include <fstream>
+#include <malloc.h>
 #include <string>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int cycles = 5;
 constexpr int charge_lines = 2880;
 constexpr int discharge_lines = 14400;
 constexpr int ir_every = 1800;
 
-QString log_path;
+struct Log
+{
+    int cycles;
+    QString path;
+    int lines() const { return cycles * (charge_lines + discharge_lines); }
+};
 
-void write_log(const QString &path)
+Log day{5, QString()};
+Log three_days{15, QString()};
+
+void write_log(const Log &log)
 {
     TestStation station(nullptr, nullptr);
     station.profile_name = QStringLiteral("Pack A");
     station.serial_number = QStringLiteral("SN7");
-    station.data_log = new QFile(path);
+    station.data_log = new QFile(log.path);
     station.data_log->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text);
     station.write_log_header();
-    for (int c = 0; c < cycles; ++c) {
+    for (int c = 0; c < log.cycles; ++c) {
         station.time_origin = Clock::now();
         station.write_charge_header();
         for (int s = 0; s < charge_lines; ++s)
@@ -57,23 +70,16 @@ void write_log(const QString &path)
     }
 }
 
-long peak_rss_kb()
+void floor_readline(benchmark::State &state, const Log *log)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void floor_readline(benchmark::State &state)
-{
+    QString line;
     for (auto _ : state) {
-        QFile file(log_path);
+        QFile file(log->path);
         file.open(QIODevice::ReadOnly | QIODevice::Text);
         QTextStream stream(&file);
-        stream.setCodec("UTF-8");
+        stream.setCodec(TestStation::log_codec);
         int lines = 0;
-        while (!stream.atEnd()) {
-            const QString line = stream.readLine();
+        while (stream.readLineInto(&line)) {
             benchmark::DoNotOptimize(line.constData());
             ++lines;
         }
@@ -83,12 +89,12 @@ void floor_readline(benchmark::State &state)
 
 // Into an empty station, as after New Test or in a new preview station: the
 // station is made and destroyed outside the timing.
-void ours_read_log_file(benchmark::State &state)
+void ours_read_log_file(benchmark::State &state, const Log *log)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto *station = new TestStation(nullptr, nullptr);
-        station->data_log = new QFile(log_path);
+        station->data_log = new QFile(log->path);
         station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
         state.ResumeTiming();
         if (!station->read_log_file())
@@ -100,31 +106,71 @@ void ours_read_log_file(benchmark::State &state)
     }
 }
 
-// Keeps the real time of every benchmark by name, for the ratio: the median
-// when the runs are repeated, else the mean of the one run.
-class RatioReporter : public benchmark::ConsoleReporter
+// A line "Name:   1234 kB" of /proc/self/status, in kB; -1 when missing.
+long status_kb(const char *name)
 {
-public:
-    std::map<std::string, double> time;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                time[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                time[run.run_name.function_name] = run.GetAdjustedRealTime();
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == name) {
+            long kb = -1;
+            status >> kb;
+            return kb;
         }
-        ConsoleReporter::ReportRuns(runs);
     }
+    return -1;
+}
+
+struct Memory
+{
+    long peak_kb = -1; // the resident memory one load added at its highest
+    long points = 0;
 };
+
+// One load in a child process, so that no earlier load's memory or peak
+// counts: the peak is reset (clear_refs 5) to the resident size before it.
+Memory load_memory(const Log &log)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return Memory();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        Memory m;
+        auto *station = new TestStation(nullptr, nullptr);
+        station->data_log = new QFile(log.path);
+        station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kb("VmRSS:");
+        if (station->read_log_file()) {
+            const long peak = status_kb("VmHWM:");
+            if (before >= 0 && peak >= 0)
+                m.peak_kb = peak - before;
+            for (const TestCycle *cycle : qAsConst(station->cycles))
+                m.points += cycle->voltage_series.points.size() + cycle->current_series.points.size()
+                            + cycle->ir_series.points.size();
+        }
+        const ssize_t written = write(channel[1], &m, sizeof m);
+        _exit(written == sizeof m ? 0 : 1);
+    }
+    close(channel[1]);
+    Memory m;
+    if (child < 0 || read(channel[0], &m, sizeof m) != sizeof m)
+        m = Memory();
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return m;
+}
 
 } // namespace
 
-BENCHMARK(floor_readline)->Unit(benchmark::kMillisecond);
-BENCHMARK(ours_read_log_file)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floor_readline, 24h, &day)->Name("floor_24h")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ours_read_log_file, 24h, &day)->Name("ours_24h")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floor_readline, 72h, &three_days)->Name("floor_72h")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ours_read_log_file, 72h, &three_days)->Name("ours_72h")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
@@ -137,43 +183,43 @@ int main(int argc, char *argv[])
         return 1;
     Q_INIT_RESOURCE(resources);
     load_tooltips(QStringLiteral(":/help.html"));
-    log_path = dir.filePath(QStringLiteral("Pack A_SN7.csv"));
     Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
-    write_log(log_path);
+    day.path = dir.filePath(QStringLiteral("Pack A_SN7.csv"));
+    three_days.path = dir.filePath(QStringLiteral("Pack B_SN8.csv"));
+    write_log(day);
+    write_log(three_days);
 
-    // One load on its own, for the memory it takes at its peak.
-    long points = 0;
-    const long rss_before = peak_rss_kb();
-    {
-        TestStation station(nullptr, nullptr);
-        station.data_log = new QFile(log_path);
-        station.data_log->open(QIODevice::ReadWrite | QIODevice::Text);
-        if (!station.read_log_file()) {
-            std::fprintf(stderr, "the generated log did not read\n");
-            return 1;
-        }
-        for (const TestCycle *cycle : qAsConst(station.cycles)) {
-            points += cycle->voltage_series.points.size() + cycle->current_series.points.size()
-                      + cycle->ir_series.points.size();
-        }
-    }
-    const long rss_after = peak_rss_kb();
+    const Memory memory[2] = {load_memory(day), load_memory(three_days)};
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> arguments = default_benchmark_arguments(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double floor = reporter.time["floor_readline"];
-    const double ours = reporter.time["ours_read_log_file"];
-    const double points_kb = points * double(sizeof(QPointF)) / 1024;
-    std::printf("\nlog file: %lld bytes, %d data lines\n", static_cast<long long>(QFile(log_path).size()),
-                cycles * (charge_lines + discharge_lines));
-    if (floor > 0)
-        std::printf("ours_read_log_file / floor_readline = %.2f\n", ours / floor);
-    std::printf("peak memory of one load: %ld kB (ru_maxrss %ld -> %ld kB); points: %ld x %zu bytes = %.0f kB; "
-                "ratio %.2f\n",
-                rss_after - rss_before, rss_before, rss_after, points, sizeof(QPointF), points_kb,
-                (rss_after - rss_before) / points_kb);
+    std::printf("\n");
+    const Log *logs[2] = {&day, &three_days};
+    for (int i = 0; i < 2; ++i) {
+        const Memory &m = memory[i];
+        const double points_kb = m.points * double(sizeof(QPointF)) / 1024;
+        std::printf("%s log: %lld bytes, %d data lines, %ld points (%.0f kB); peak memory of one load %ld kB",
+                    i ? "72-hour" : "24-hour", static_cast<long long>(QFile(logs[i]->path).size()),
+                    logs[i]->lines(), m.points, points_kb, m.peak_kb);
+        if (m.peak_kb >= 0 && points_kb > 0)
+            std::printf(" = %.2f x the points held (target <= 1.30: %s)", m.peak_kb / points_kb,
+                        m.peak_kb / points_kb <= 1.3 ? "met" : "missed");
+        std::printf("\n");
+    }
+    std::printf("\nRatios of wall time per load, repetitions paired:\n");
+    reporter.print_ratio("ours_24h", "floor_24h", 1.5);
+    reporter.print_ratio("ours_72h", "floor_72h", 0);
+    // Time per line of the 72-hour load over that of the 24-hour load.
+    const std::vector<double> t24 = reporter.times("ours_24h");
+    const std::vector<double> t72 = reporter.times("ours_72h");
+    std::vector<double> scaling;
+    for (size_t i = 0; i < std::min(t24.size(), t72.size()); ++i)
+        scaling.push_back((t72[i] / three_days.lines()) / (t24[i] / day.lines()));
+    RatioReporter::print_ratios("time per line, ours_72h / ours_24h", scaling, 1.2);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 class QFontMetrics;
@@ -64,12 +65,11 @@ inline int Axis::PixelMap::operator()(double value) const
 {
     // Pixels further out than this lie far beyond any device; holding them
     // there keeps the truncation to int defined and leaves room for the sums
-    // that callers form from pixels (ellipse boxes, squared distances).
+    // that callers form from pixels (ellipse boxes, squared distances). A
+    // value that is not a number (or no scale yet) gives the origin. Written
+    // without branches, so that loops over many values vectorise.
     constexpr double limit = 1 << 30;
     const double pixel = scale * (value - min) + origin;
-    if (pixel > -limit && pixel < limit)
-        return int(pixel);
-    if (std::isnan(pixel))
-        return int(origin); // no scale yet, or a value that is not a number
-    return pixel > 0 ? int(limit) : -int(limit);
+    const double held = std::min(std::max(pixel, -limit), limit);
+    return pixel == pixel ? int(held) : int(origin);
 }

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -185,6 +186,30 @@ bool add_current_sample(TestStation &station, ReaderState &state, const double *
     state.voltage = sample.voltage;
     state.current = sample.current;
     return true;
+}
+
+// Room for a discharge section's points, reserved at its first data line so
+// that the two series do not grow (and copy) step by step: as many as the
+// section before had, or for the first section as many lines as fit in the
+// bytes left at this line's length.
+void reserve_points(TestCycle &cycle, const TestCycle *previous, qint64 bytes_left, int line_length)
+{
+    qint64 count = previous ? previous->voltage_series.points.size() + 1 : bytes_left / (line_length + 1) + 1;
+    count = std::min<qint64>(count, std::numeric_limits<int>::max() / int(2 * sizeof(QPointF)));
+    cycle.voltage_series.points.reserve(int(count));
+    cycle.current_series.points.reserve(int(count));
+}
+
+// At a section's end, gives back room reserved well beyond its points.
+void release_unused_points(TestCycle *cycle)
+{
+    if (!cycle)
+        return;
+    for (Series *series : {&cycle->voltage_series, &cycle->current_series}) {
+        QVector<QPointF> &points = series->points;
+        if (points.capacity() - points.size() > points.size() / 8)
+            points.squeeze();
+    }
 }
 
 bool read_current_data_line(TestStation &station, ReaderState &state, const QString &line)
@@ -472,11 +497,17 @@ bool TestStation::read_current_log(QTextStream &stream)
     ReaderState state;
     QString line;
     double values[max_fields];
+    TestCycle *reserved = nullptr;  // the cycle whose points have room reserved
     while (stream.readLineInto(&line)) {
         // Nearly every line of a log is a discharge line of plain numbers.
         if (state.section == Section::Discharge) {
             const int count = parse_plain_decimals(line, QLatin1Char(','), values, max_fields);
             if (count >= 0) {
+                if (reserved != current_cycle) {
+                    release_unused_points(reserved);
+                    reserve_points(*current_cycle, reserved, stream.device()->bytesAvailable(), line.size());
+                    reserved = current_cycle;
+                }
                 if (!add_current_sample(*this, state, values, count))
                     return false;
                 continue;
@@ -489,6 +520,7 @@ bool TestStation::read_current_log(QTextStream &stream)
         if (!ok)
             return false;
     }
+    release_unused_points(reserved);
     return true;
 }
 
