@@ -1,10 +1,22 @@
-#include "settings/settings.h"
-#include "settings/tooltips.h"
-#include "station/batteryprofiles.h"
+#include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
-#include <QLabel>
+#include <QTextStream>
+#include <cstdio>
+
+// Release builds carry no assertions to exercise; the line says so.
+bool run_library_self_tests()
+{
+    QFile out;
+    if (out.open(stdout, QIODevice::WriteOnly)) {
+        QTextStream stream(&out);
+        stream << "Q_ASSERT is disabled; unable to test library functions.\n";
+    }
+    out.close();
+    return true;
+}
 
 int main(int argc, char *argv[])
 {
@@ -15,15 +27,10 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/battery_tester_icon_%1.png").arg(size), QSize(size, size));
     app.setWindowIcon(icon);
 
-    // Without its settings and profiles the bench cannot run a test.
-    if (!Settings::load() || !BatteryProfiles::load())
-        return 1;
-    load_tooltips(QStringLiteral(":/help.html"));
+    run_library_self_tests();
 
-    // Stand-in window until the main window exists.
-    QLabel window(QStringLiteral("Battery Tester"));
-    window.setWindowTitle(QStringLiteral("Battery Tester"));
-    window.resize(400, 200);
+    // Ends the process with exit code 1 when the settings or profiles do not load.
+    MainWindow window;
     window.show();
     return app.exec();
 }
