@@ -208,8 +208,7 @@ bool MainWindow::ensure_directory_set(QString (*directory)(), const QString &tit
     // "." would put the logs wherever the process happens to run.
     while (directory().isEmpty() || directory() == QLatin1String(".")) {
         if (!confirm(title,
-                     QStringLiteral("Before a test station can be created, a %1 must be chosen.
-"
+                     QStringLiteral("Before a test station can be created, a %1 must be chosen.\n"
                                     "The settings dialog will now be opened.").arg(what),
                      QMessageBox::Ok))
             return false;
