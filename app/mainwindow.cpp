@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/addteststationdialog.h"
+#include "app/editsettingsdialog.h"
+
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
 #include "settings/buildinfo.h"
@@ -75,8 +78,14 @@ MainWindow::MainWindow(QWidget *parent)
     ui->cbBottomChart->setMinimumWidth(selector_width);
     ui->cbBottomChart->setMaximumWidth(selector_width);
 
-    // Taken from the geometry before the first show: the two boxes stand one
-    // pixel apart relative to their buttons.
+    // Out of a layout they would take their size hints only when first shown;
+    // taking them now keeps each box beside its button whatever the font.
+    for (QWidget *control : {static_cast<QWidget *>(ui->pbCancelVoltageZoom),
+                             static_cast<QWidget *>(ui->cbSmoothVoltageChart),
+                             static_cast<QWidget *>(ui->pbCancelCurrentZoom),
+                             static_cast<QWidget *>(ui->cbSmoothCurrentChart)})
+        control->adjustSize();
+    // The two boxes stand one pixel apart relative to their buttons.
     ui->cbSmoothVoltageChart->move(ui->pbCancelVoltageZoom->width(), 0);
     ui->cbSmoothCurrentChart->move(ui->pbCancelCurrentZoom->geometry().right(), 0);
 
@@ -201,6 +210,19 @@ void MainWindow::on_actionNew_Test_Station_triggered()
         || !ensure_directory_set(&Settings::pdf_directory, QStringLiteral("PDF directory not set"),
                                  QStringLiteral("PDF directory")))
         return;
+
+    AddTestStationDialog dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The station owns the tester from here on and joins test_stations.
+    auto *station = new TestStation(this, dialog.tester());
+    connect(station, &TestStation::sig_id_change, this, &MainWindow::slot_id_change);
+    connect(station, &TestStation::sig_max_cycle_change, this, &MainWindow::slot_refresh_chart_cycle_list);
+    connect(station, &TestStation::sig_close_request, this, &MainWindow::slot_close_request);
+    connect(station, &TestStation::sig_repaint_chart_request, this, &MainWindow::slot_refresh_charts);
+    connect(this, &MainWindow::sig_blink, station, &TestStation::slot_blink);
+    slot_id_change();
+    refresh_legend_grid();
 }
 
 bool MainWindow::ensure_directory_set(QString (*directory)(), const QString &title, const QString &what)
@@ -263,5 +285,8 @@ void MainWindow::slot_blink()
 
 void MainWindow::on_actionSettings_triggered()
 {
+    EditSettingsDialog dialog;
+    dialog.exec();
+    // Whatever the answer: the file may hold a rate the timer does not have yet.
     apply_refresh_rate();
 }

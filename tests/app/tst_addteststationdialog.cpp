@@ -1,0 +1,362 @@
+#include "app/addteststationdialog.h"
+#include "device/kelvane.h"
+#include "device/portnames.h"
+#include "settings/clock.h"
+#include "station/teststation.h"
+
+#include "support/modalanswerer.h"
+#include "support/simulatedtester.h"
+#include "support/stationenvironment.h"
+#include "support/testerline.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+// The new-station dialog over a replaced port list. The simulated tester's
+// pseudo-terminal is offered under a name of our choosing: a symbolic link
+// named like a Windows port ("COM5") makes the dialog pick it by itself.
+class TestAddTestStationDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StationEnvironment> environment;
+    std::unique_ptr<SimulatedTester> sim;
+    QStringList ports;
+
+    // A path containing "COM" that leads to the simulated tester.
+    QString tester_port(const QString &name = QStringLiteral("COM5"))
+    {
+        const QString link = environment->path(name);
+        if (!QFile::exists(link) && !QFile::link(sim->slave_name(), link))
+            return QString();
+        return link;
+    }
+
+    static QComboBox *port_list(AddTestStationDialog &dialog) { return dialog.findChild<QComboBox *>("cbPort"); }
+    static QString station_label(AddTestStationDialog &dialog) { return dialog.findChild<QLabel *>("laStationID")->text(); }
+    static QPushButton *button(AddTestStationDialog &dialog, const char *name)
+    {
+        return dialog.findChild<QPushButton *>(name);
+    }
+    static QStringList items(QComboBox *combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        environment = std::make_unique<StationEnvironment>();
+        QVERIFY(environment->ok());
+        sim = std::make_unique<SimulatedTester>();
+        QVERIFY(sim->is_open());
+        ports.clear();
+        set_port_names_source([this] { return ports; });
+        Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(!QApplication::activeModalWidget());
+        set_port_names_source(nullptr);
+        sim.reset();
+        environment.reset();
+        Clock::reset();
+    }
+
+    void form()
+    {
+        AddTestStationDialog dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("AddTestStationDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Test Station"));
+        QCOMPARE(dialog.size(), QSize(369, 137));
+        auto *grid = dialog.findChild<QGridLayout *>("gridLayout");
+        QVERIFY(grid);
+        const QList<QPair<const char *, QVector<int>>> cells = {
+            {"label_2", {0, 0, 1, 1}}, {"cbPort", {0, 1, 1, 1}}, {"pbRefreshPortList", {0, 2, 1, 1}},
+            {"laStationID", {1, 0, 1, 3}}, {"frame", {2, 0, 1, 3}}};
+        for (const auto &cell : cells) {
+            auto *widget = dialog.findChild<QWidget *>(cell.first);
+            QVERIFY2(widget, cell.first);
+            int row, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+            QCOMPARE((QVector<int>{row, column, rows, columns}), cell.second);
+        }
+        QVERIFY(port_list(dialog)->toolTip().startsWith("Determines which USB port will be used"));
+        QVERIFY(port_list(dialog)->toolTip().endsWith("you will not be able to conduct a new discharge test."));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // OK sits left of Cancel at the right.
+        QVERIFY(button(dialog, "pbOK")->x() < button(dialog, "pbCancel")->x());
+        QVERIFY(button(dialog, "pbCancel")->geometry().right() > dialog.width() / 2);
+    }
+
+    void port_order_and_selection_data()
+    {
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("locale");
+        const QString preview = QStringLiteral("Preview Only");
+        QTest::newRow("numeric order") << QStringList{"COM3", "COM10", "COM2"}
+                                       << QStringList{preview, "COM2", "COM3", "COM10"} << "COM2" << "C";
+        QTest::newRow("Linux names are not picked") << QStringList{"ttyUSB0", "ttyACM0"}
+                                                    << QStringList{preview, "ttyACM0", "ttyUSB0"} << preview << "C";
+        QTest::newRow("first with COM, not first") << QStringList{"USBCOM1", "ttyS0"}
+                                                   << QStringList{preview, "ttyS0", "USBCOM1"} << "USBCOM1" << "C";
+        QTest::newRow("COM is case-sensitive") << QStringList{"com1"} << QStringList{preview, "com1"} << preview << "C";
+        QTest::newRow("numeric order, German") << QStringList{"COM3", "COM10", "COM2"}
+                                               << QStringList{preview, "COM2", "COM3", "COM10"} << "COM2" << "de_DE";
+        QTest::newRow("no ports") << QStringList{} << QStringList{preview} << preview << "C";
+    }
+    void port_order_and_selection()
+    {
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        QFETCH(QString, locale);
+        const QLocale system_default;
+        QLocale::setDefault(QLocale(locale));
+        ports = available;
+        AddTestStationDialog dialog;
+        QLocale::setDefault(system_default);
+        QCOMPARE(items(port_list(dialog)), listed);
+        QCOMPARE(port_list(dialog)->currentText(), selected);
+        if (selected == QLatin1String("Preview Only")) {
+            QVERIFY(!dialog.tester());
+            QCOMPARE(station_label(dialog), QStringLiteral("Preview Only (View Charts Only)"));
+        } else {
+            QVERIFY(dialog.tester());
+            QCOMPARE(dialog.tester()->port_name(), selected);
+            QCOMPARE(station_label(dialog), QStringLiteral("Attempting to read Kelvane ID..."));
+        }
+    }
+
+    void preview_accepts_without_tester()
+    {
+        ModalAnswerer answerer;
+        AddTestStationDialog dialog;
+        dialog.show();
+        button(dialog, "pbOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.tester());
+        QCOMPARE(answerer.seen(), 0);
+    }
+
+    void tester_is_opened_commanded_off_and_identified()
+    {
+        ports = QStringList{tester_port()};
+        AddTestStationDialog dialog;
+        Kelvane *tester = dialog.tester();
+        QVERIFY(tester);
+        QVERIFY(tester->port.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(sim->received.contains('O'), 5000);
+        QCOMPARE(station_label(dialog), QStringLiteral("Attempting to read Kelvane ID..."));
+        sim->id_text = QStringLiteral("0x1F");
+        QVERIFY(send_tester_line(*sim, *tester, 1000));
+        QCOMPARE(station_label(dialog), QStringLiteral("Test Station 31"));
+    }
+
+    void ports_of_open_stations_are_left_out()
+    {
+        const QString used = tester_port();
+        ports = QStringList{"COM9", used};
+        auto station = std::make_unique<TestStation>(nullptr, new Kelvane(used));
+        auto preview = std::make_unique<TestStation>(nullptr, nullptr);
+        {
+            AddTestStationDialog dialog;
+            QCOMPARE(items(port_list(dialog)), (QStringList{"Preview Only", "COM9"}));
+        }
+        station.reset();
+        AddTestStationDialog dialog;
+        button(dialog, "pbRefreshPortList")->click();
+        QStringList listed = items(port_list(dialog));
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed.first(), QStringLiteral("Preview Only"));
+        QVERIFY(listed.contains(used));
+    }
+
+    // Each switch deletes the old tester before the new one opens, so the
+    // same port opens again (QSerialPort holds its ports exclusively).
+    void switching_and_refreshing_reopen_the_port()
+    {
+        const QString port = tester_port();
+        ports = QStringList{port, "COM9"};
+        AddTestStationDialog dialog;
+        QComboBox *list = port_list(dialog);
+        QCOMPARE(list->currentText(), port);
+        QVERIFY(dialog.tester()->port.isOpen());
+        {
+            // While it is open the port is busy for anyone else.
+            Kelvane second(port);
+            QVERIFY(!second.port.isOpen());
+        }
+
+        list->setCurrentText("COM9");
+        QCOMPARE(dialog.tester()->port_name(), QStringLiteral("COM9"));
+        list->setCurrentText(port);
+        QVERIFY(dialog.tester()->port.isOpen());
+        button(dialog, "pbRefreshPortList")->click();
+        QCOMPARE(list->currentText(), port);
+        QVERIFY(dialog.tester()->port.isOpen());
+        list->setCurrentText("Preview Only");
+        QVERIFY(!dialog.tester());
+        QCOMPARE(station_label(dialog), QStringLiteral("Preview Only (View Charts Only)"));
+    }
+
+    void ok_waits_for_the_off_state()
+    {
+        ports = QStringList{tester_port()};
+        ModalAnswerer answerer;
+        AddTestStationDialog dialog;
+        dialog.show();
+        Kelvane *tester = dialog.tester();
+        // A tester still charging that does not obey at once.
+        sim->ignore_commands = true;
+        sim->state_letter = 'C';
+        QVERIFY(send_tester_line(*sim, *tester, 1000));
+        QCOMPARE(station_label(dialog), QStringLiteral("Test Station 7"));
+
+        for (int press = 0; press < 2; ++press) {
+            button(dialog, "pbOK")->click();
+            QVERIFY(dialog.isVisible());
+        }
+        const QString warning = QStringLiteral("The Kelvane has not yet switched to the 'off' state; please wait and try again.");
+        QCOMPARE(answerer.titles, (QStringList{"Error", "Error"}));
+        QCOMPARE(answerer.texts, (QStringList{warning, warning}));
+        QVERIFY(send_tester_line(*sim, *tester, 1000));
+        QCOMPARE(answerer.seen(), 2);
+
+        sim->state_letter = 'O';
+        for (int line = 0; line < 3; ++line)
+            QVERIFY(send_tester_line(*sim, *tester, 1000));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(answerer.titles.mid(2), QStringList{"Notice"});
+        QCOMPARE(answerer.texts.mid(2),
+                 QStringList{"The Kelvane has switched to the 'off' state. You may now proceed."});
+        QVERIFY(dialog.isVisible());
+
+        button(dialog, "pbOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(answerer.seen(), 3);
+        QCOMPARE(dialog.tester(), tester);
+    }
+
+    void unverified_port_question_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+        QTest::newRow("No") << int(QMessageBox::No) << false;
+    }
+    void unverified_port_question()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, accepted);
+        ports = QStringList{tester_port()};
+        ModalAnswerer answerer;
+        answerer.answer(QMessageBox::StandardButton(answer));
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        answerer.box_inspector = [&](QMessageBox *box) {
+            buttons = box->standardButtons();
+            default_button = box->standardButton(box->defaultButton());
+        };
+        // Still charging: a Yes accepts whatever the tester reports.
+        sim->ignore_commands = true;
+        sim->state_letter = 'C';
+        AddTestStationDialog dialog;
+        dialog.show();
+        Kelvane *tester = dialog.tester();
+        button(dialog, "pbOK")->click();
+
+        QCOMPARE(answerer.titles, QStringList{"Unverified Kelvane Port"});
+        QCOMPARE(answerer.texts,
+                 QStringList{"Unable to verify that the selected port is connected to a Kelvane.\n"
+                             "The Kelvane may not be powered.\n"
+                             "Check the 12V barrel jack and the battery discharge leads.\n\n"
+                             "Use this port anyway?"});
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(default_button, QMessageBox::No);
+        QCOMPARE(dialog.result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(dialog.tester(), tester);
+        QCOMPARE(tester->id, -1);
+    }
+
+    void accepted_tester_outlives_the_dialog()
+    {
+        const QString port = tester_port();
+        ports = QStringList{port};
+        std::unique_ptr<Kelvane> taken;
+        {
+            AddTestStationDialog dialog;
+            dialog.show();
+            QVERIFY(send_tester_line(*sim, *dialog.tester(), 1000));
+            button(dialog, "pbOK")->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            taken.reset(dialog.tester());
+        }
+        // Still open, still reading, and no longer tied to the dialog.
+        QVERIFY(taken->port.isOpen());
+        sim->id_text = QStringLiteral("12");
+        QVERIFY(send_tester_line(*sim, *taken, 1000));
+        QCOMPARE(taken->id, 12);
+    }
+
+    // Every way of rejecting frees the port at once for a new dialog.
+    void rejecting_deletes_the_tester_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+        QTest::newRow("destroyed unanswered") << 3;
+    }
+    void rejecting_deletes_the_tester()
+    {
+        QFETCH(int, way);
+        ports = QStringList{tester_port()};
+        QPointer<Kelvane> tester;
+        {
+            ModalAnswerer answerer;
+            AddTestStationDialog dialog;
+            tester = dialog.tester();
+            QVERIFY(tester && tester->port.isOpen());
+            answerer.dialog_handler = [&](QWidget *modal) {
+                if (modal != &dialog) {
+                    modal->close();
+                    return;
+                }
+                if (way == 0)
+                    button(dialog, "pbCancel")->click();
+                else if (way == 1)
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                else
+                    modal->close();
+            };
+            if (way != 3) {
+                QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+                QVERIFY(!tester);
+                QVERIFY(!dialog.tester());
+            }
+        }
+        QVERIFY(!tester);
+        AddTestStationDialog again;
+        QVERIFY(again.tester());
+        QVERIFY(again.tester()->port.isOpen());
+    }
+};
+
+QTEST_MAIN(TestAddTestStationDialog)
+#include "tst_addteststationdialog.moc"
