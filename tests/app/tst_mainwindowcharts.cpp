@@ -2,7 +2,7 @@
 #include "charts/interval.h"
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
-#include "settings/tooltips.h"
+#include "device/portnames.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
@@ -11,6 +11,7 @@
 #include "support/recordingdevice.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/windowdriver.h"
 #include "support/windowstations.h"
 
 #include <QCursor>
@@ -105,6 +106,14 @@ private:
         return device;
     }
 
+    TestStation *add_preview_station()
+    {
+        TestStation *station = add_station(*window, nullptr);
+        if (!station)
+            qFatal("no preview station");
+        return station;
+    }
+
     void put_cursor(QWidget *canvas, QPoint at) { QCursor::setPos(canvas->mapToGlobal(at)); }
 
     void cursor_away() { put_cursor(window->voltage_canvas, QPoint(-50, -50)); }
@@ -112,7 +121,7 @@ private:
     // A station with one cycle through (1.234567, y) on each chart, coloured red.
     TestStation *known_station()
     {
-        TestStation *station = add_preview_station(*window);
+        TestStation *station = add_preview_station();
         station->color_combo.setCurrentIndex(2);
         station->serial_number_label.setText(QStringLiteral("SN-42"));
         add_cycle(*station, {{0.5, 12.0}, {1.234567, 12.6}, {2.0, 11.0}},
@@ -135,19 +144,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(environment.ok());
-        // The window loads them itself; twice would be a duplicate definition.
-        tooltip_texts.clear();
-        ModalAnswerer answerer;
-        window = std::make_unique<MainWindow>();
-        QCOMPARE(answerer.seen(), 0);
-        // The tests paint when they choose.
-        window->refresh_timer.stop();
-        window->blink_timer.stop();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window = new_chart_window(environment);
+        QVERIFY(window);
     }
 
-    void cleanupTestCase() { window.reset(); }
+    void cleanupTestCase()
+    {
+        window.reset();
+        set_port_names_source(nullptr);
+    }
 
     void init()
     {
@@ -321,7 +326,7 @@ private slots:
         QFETCH(QString, checked);
         QFETCH(int, all_state);
         QFETCH(QStringList, shown);
-        TestStation *station = add_preview_station(*window);
+        TestStation *station = add_preview_station();
         station->color_combo.setCurrentIndex(2);
         for (int i = 0; i < checked.size(); ++i) {
             TestCycle *cycle = add_cycle(*station, {{0.0, 10.0 + i}, {1.0, 10.0 + i}});
@@ -385,11 +390,11 @@ private slots:
     {
         QFETCH(QString, between);
         const QVector<QPointF> line = {{0.5, 12.0}, {1.0, 12.0}, {2.0, 12.0}, {3.0, 12.0}};
-        TestStation *first = add_preview_station(*window);
+        TestStation *first = add_preview_station();
         first->serial_number_label.setText(QStringLiteral("first"));
         add_cycle(*first, line);
         if (between == QLatin1String("stations")) {
-            TestStation *second = add_preview_station(*window);
+            TestStation *second = add_preview_station();
             second->serial_number_label.setText(QStringLiteral("second"));
             add_cycle(*second, line);
         } else if (between == QLatin1String("cycles")) {
@@ -511,7 +516,7 @@ private slots:
             int colour;
         } logs[] = {{QStringLiteral("SN-A"), 2.0, 12.6, 2}, {QStringLiteral("SN-B"), 3.0, 12.0, 6}};
         for (const auto &log : logs) {
-            TestStation *station = add_preview_station(*window);
+            TestStation *station = add_preview_station();
             const QString path = dir.filePath(log.serial + QStringLiteral(".csv"));
             QVERIFY(write_test_file(path, discharge_log(log.serial, log.amps, log.volts, 3600)));
             station->data_log = new QFile(path);

@@ -1,26 +1,32 @@
 #include "windowstations.h"
 
+#include "modalanswerer.h"
+#include "stationenvironment.h"
+#include "windowdriver.h"
+
 #include "app/mainwindow.h"
+#include "device/portnames.h"
+#include "settings/settings.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
-TestStation *add_station_to_window(MainWindow &window, TestStation *station)
-{
-    // The window's slots are private; the tests reach them by name.
-    QObject::connect(station, SIGNAL(sig_id_change()), &window, SLOT(slot_id_change()));
-    QObject::connect(station, SIGNAL(sig_max_cycle_change()), &window, SLOT(slot_refresh_chart_cycle_list()));
-    QObject::connect(station, SIGNAL(sig_close_request(TestStation *)), &window,
-                     SLOT(slot_close_request(TestStation *)));
-    QObject::connect(station, SIGNAL(sig_repaint_chart_request()), &window, SLOT(slot_refresh_charts()));
-    QObject::connect(&window, &MainWindow::sig_blink, station, &TestStation::slot_blink);
-    QMetaObject::invokeMethod(&window, "slot_id_change");
-    window.refresh_legend_grid();
-    return station;
-}
+#include <QtTest>
 
-TestStation *add_preview_station(MainWindow &window)
+std::unique_ptr<MainWindow> new_chart_window(const StationEnvironment &environment)
 {
-    return add_station_to_window(window, new TestStation(&window, nullptr));
+    Settings::set_log_directory(environment.path(QString()));
+    Settings::set_pdf_directory(environment.path(QString()));
+    if (!Settings::save())
+        return nullptr;
+    set_port_names_source([] { return QStringList(); });
+    ModalAnswerer answerer;
+    std::unique_ptr<MainWindow> window = new_main_window();
+    window->refresh_timer.stop();
+    window->blink_timer.stop();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()) || answerer.seen() != 0)
+        return nullptr;
+    return window;
 }
 
 TestCycle *add_cycle(TestStation &station, const QVector<QPointF> &voltage, const QVector<QPointF> &current,

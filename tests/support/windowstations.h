@@ -2,16 +2,18 @@
 
 #include <QPointF>
 #include <QVector>
+#include <memory>
 
 class MainWindow;
+class StationEnvironment;
 class TestCycle;
 class TestStation;
 
-// Stations in a main window without the add-station dialog: built on the
-// window, wired to it as the window wires the stations it creates, sorted
-// into the list and shown in the legend.
-TestStation *add_station_to_window(MainWindow &window, TestStation *station);
-TestStation *add_preview_station(MainWindow &window);
+// A shown main window over the environment whose stations come as Preview
+// Only through the add-station dialog (the port list is emptied; undo with
+// set_port_names_source(nullptr)), its timers stopped so that the tests paint
+// when they choose. Null when a box came up or the window was not exposed.
+std::unique_ptr<MainWindow> new_chart_window(const StationEnvironment &environment);
 
 // A new cycle of the station holding these points (x = Ah).
 TestCycle *add_cycle(TestStation &station, const QVector<QPointF> &voltage,
