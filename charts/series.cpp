@@ -9,7 +9,6 @@
 #include <iostream>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -37,112 +36,6 @@ QRect repeat_safe_area(const QPainter *painter)
     if (!system_clip.isEmpty())
         area &= transform.inverted().mapRect(QRectF(system_clip.boundingRect())).toAlignedRect();
     return area.adjusted(1, 1, -1, -1);
-}
-
-// The centroid of the points added so far, summed in the order added.
-struct Mean
-{
-    double sum_x = 0;
-    double sum_y = 0;
-    int count = 0;
-
-    void add(QPointF p)
-    {
-        sum_x += p.x();
-        sum_y += p.y();
-        ++count;
-    }
-    // A sum divided by 1 is the sum itself; most windows of a long log hold one point.
-    QPointF value() const
-    {
-        return count == 1 ? QPointF(sum_x, sum_y) : QPointF(sum_x / count, sum_y / count);
-    }
-};
-
-// Collects the pixel vertices of a line into a buffer with room for the most
-// there can be. Given an area, a vertex equal to the last one kept is left
-// out inside it, except the first two and the last (see repeat_safe_area).
-class VertexSink
-{
-public:
-    VertexSink(QPointF *buffer, const QRect &area)
-        : skipping(!area.isEmpty()),
-          left(area.left()),
-          top(area.top()),
-          width(unsigned(area.width() - 1)),
-          height(unsigned(area.height() - 1)),
-          begin(buffer),
-          out(buffer)
-    {
-    }
-
-    // Written without branches: which vertices repeat follows the data, and a
-    // mispredicted branch per vertex would cost more than the comparisons.
-    void add(int x, int y)
-    {
-        const bool repeat = skipping & (out - begin >= 2) & (x == last_x) & (y == last_y)
-                            & (unsigned(x - left) <= width) & (unsigned(y - top) <= height);
-        *out = QPointF(x, y);
-        out += !repeat;
-        last_x = x; // a repeat equals them anyway
-        last_y = y;
-    }
-    void add_last(int x, int y) { *out++ = QPointF(x, y); }
-    int count() const { return int(out - begin); }
-
-private:
-    const bool skipping;
-    const int left;
-    const int top;
-    const unsigned width;
-    const unsigned height;
-    QPointF *const begin;
-    QPointF *out;
-    int last_x = 0;
-    int last_y = 0;
-};
-
-// Writes the vertices of a series' line (see Series::draw) to the buffer,
-// repeats inside skip_area left out, and returns how many there are. The
-// buffer only grows, so a buffer kept between drawings is filled in place.
-int build_vertices(const Series &series, double smoothing_window, const QRect &skip_area,
-                   std::vector<QPointF> &buffer)
-{
-    const QVector<QPointF> &points = series.points;
-    if (points.isEmpty())
-        return 0;
-    const size_t most = size_t(points.size()) + 2;
-    if (buffer.size() < most)
-        buffer.resize(most);
-    const Axis::PixelMap map_x = series.x_axis->pixel_map();
-    const Axis::PixelMap map_y = series.y_axis->pixel_map();
-    VertexSink sink(buffer.data(), skip_area);
-    const auto add = [&](QPointF p) { sink.add(map_x(p.x()), map_y(p.y())); };
-    const QPointF last = points.last();
-    if (smoothing_window > last.x()) {
-        const auto end = points.cend() - 1;
-        for (auto p = points.cbegin(); p != end; ++p)
-            add(*p);
-    } else {
-        // The window edge is an absolute x that advances one window per point
-        // crossing it, so after a wide gap single points close windows until
-        // the edge catches up with the data.
-        add(points.first());
-        double edge = smoothing_window;
-        Mean window;
-        for (const QPointF &p : points) {
-            if (p.x() > edge) {
-                if (window.count > 0)
-                    add(window.value());
-                window = Mean();
-                edge += smoothing_window;
-            }
-            window.add(p);
-        }
-        add(window.value());
-    }
-    sink.add_last(map_x(last.x()), map_y(last.y()));
-    return sink.count();
 }
 
 } // namespace
@@ -217,7 +110,7 @@ QPoint Series::to_pixel(double x, double y) const
 
 QPointF centroid(const QVector<QPointF> &points)
 {
-    Mean mean;
+    VertexCache::Mean mean;
     for (const QPointF &p : points)
         mean.add(p);
     return mean.value();
@@ -230,9 +123,21 @@ QPen printing_pen(const QColor &color, int dpi)
 
 QPolygonF Series::line_vertices(double smoothing_window) const
 {
-    std::vector<QPointF> buffer;
-    const int count = build_vertices(*this, smoothing_window, QRect(), buffer);
-    return QPolygonF(QVector<QPointF>(buffer.cbegin(), buffer.cbegin() + count));
+    VertexCache fresh;
+    fresh.update(points, x_axis, y_axis, false, smoothing_window, QRect());
+    return QPolygonF(QVector<QPointF>(fresh.vertices(), fresh.vertices() + fresh.count()));
+}
+
+Series::DrawnPixels Series::drawn_pixels() const
+{
+    DrawnPixels drawn;
+    if (points.isEmpty() || !cache.matches(points, x_axis, y_axis))
+        return drawn;
+    drawn.pixels = cache.vertices();
+    drawn.indexes = cache.point_indexes();
+    drawn.count = cache.count();
+    drawn.points = cache.vertices_are_points();
+    return drawn;
 }
 
 void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, int marker_radius,
@@ -242,19 +147,18 @@ void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, 
         painter->setPen(printing_pen(pen.color(), dpi));
     else
         painter->setPen(pen);
+    if (points.isEmpty())
+        return;
 
     if (!points_mode) {
-        if (points.isEmpty())
-            return;
-        // Kept between drawings, so that its pages stay mapped (series are
-        // drawn on the GUI thread only).
-        static std::vector<QPointF> buffer;
-        const int count = build_vertices(*this, smoothing_window, repeat_safe_area(painter), buffer);
-        painter->drawPolyline(buffer.data(), count);
+        cache.update(points, x_axis, y_axis, false, smoothing_window, repeat_safe_area(painter));
+        painter->drawPolyline(cache.vertices(), cache.count());
         return;
     }
-    for (const QPointF &p : points) {
-        const QPoint c = to_pixel(p.x(), p.y());
+    cache.update(points, x_axis, y_axis, true, smoothing_window, QRect());
+    const QPointF *const centres = cache.vertices();
+    for (int i = 0; i < cache.count(); ++i) {
+        const QPoint c = centres[i].toPoint();
         painter->save();
         painter->setBrush(QBrush(painter->pen().color()));
         painter->drawEllipse(c.x() - marker_radius, c.y() - marker_radius, 2 * marker_radius,

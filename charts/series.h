@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vertexcache.h"
+
 #include <QList>
 #include <QPen>
 #include <QPoint>
@@ -41,10 +43,37 @@ public:
     QPoint to_pixel(double x, double y) const;
 
     // The pixel vertices of the line, smoothed over windows of smoothing_window
-    // in x (see draw).
+    // in x (see draw), built from scratch with no vertex left out.
     QPolygonF line_vertices(double smoothing_window) const;
+    // Keeps the pixels it computes for the next drawing, which then maps only
+    // the points appended since, as long as the axes' mappings, the mode, the
+    // smoothing window and the painter's clip and device stay the same.
+    // Points are only ever appended; a series emptied and filled again is
+    // told by its first and last points and drawn afresh.
     void draw(QPainter *painter, bool points_mode, double smoothing_window, int marker_radius,
               int dpi, bool printing) const;
+
+    // The pixels the last draw computed, in the painter's coordinates of that
+    // draw: the line's vertices as handed to the painter, or in dots mode the
+    // centre of every dot; indexes[k] is the index in points of the point that
+    // pixels[k] stands for, ascending. When `points` is true each pixel is one
+    // point's own (Series::to_pixel) and every point left out lies on the
+    // pixel of the entry before it, so the first entry nearest to a pixel is
+    // the first point nearest to it: a nearest-point search reads these
+    // instead of mapping every point again. `points` is false when smoothing
+    // averaged points into a vertex. Empty (count 0) when nothing was drawn
+    // or the points or the axes' mappings have changed since.
+    struct DrawnPixels
+    {
+        const QPointF *pixels = nullptr;
+        const int *indexes = nullptr;
+        int count = 0;
+        bool points = false;
+    };
+    DrawnPixels drawn_pixels() const;
+
+private:
+    mutable VertexCache cache;
 };
 
 QPointF centroid(const QVector<QPointF> &points);

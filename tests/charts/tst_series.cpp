@@ -29,6 +29,16 @@ struct Axes
     Axis y = make_axis(Axis::Left, 0, 10, 500, 500);
 };
 
+// Axes over the 200 x 120 images of the drawing tests: x 0..1 over 0..200,
+// y 0..1 over 120..0.
+Axes image_axes()
+{
+    Axes axes;
+    axes.x = make_axis(Axis::Bottom, 0, 1, 0, 200);
+    axes.y = make_axis(Axis::Left, 0, 1, 120, 120);
+    return axes;
+}
+
 Series make_series(Axes &axes, const QVector<QPointF> &points)
 {
     Series series;
@@ -228,6 +238,22 @@ private slots:
         QCOMPARE(s.line_vertices(0), expected);
     }
 
+    // Without smoothing the window edge stays at 0: points at or below it
+    // share a window until a point above 0 closes it.
+    void window_zero_averages_points_not_above_zero()
+    {
+        Axes axes;
+        const Series s = make_series(axes, {{0, 2}, {0, 4}, {0.1, 1}, {0.2, 2}, {0.3, 3}});
+        const QPolygonF expected = polygon({pixel(s, 0, 2), pixel(s, 0, 3), pixel(s, 0.1, 1),
+                                            pixel(s, 0.2, 2), pixel(s, 0.3, 3), pixel(s, 0.3, 3)});
+        QCOMPARE(s.line_vertices(0), expected);
+        // A step back to 0 joins the window of the point before it.
+        const Series back = make_series(axes, {{0.1, 1}, {0.2, 2}, {0, 6}, {0.3, 3}});
+        QCOMPARE(back.line_vertices(0),
+                 polygon({pixel(s, 0.1, 1), pixel(s, 0.1, 1), pixel(s, 0.1, 4), pixel(s, 0.3, 3),
+                          pixel(s, 0.3, 3)}));
+    }
+
     void single_point()
     {
         Axes axes;
@@ -406,9 +432,7 @@ private slots:
         // A walk in small steps that starts and ends inside the plot and
         // wanders near and beyond its edges, so that many points share a
         // pixel, also at both ends of the line.
-        Axes axes;
-        axes.x = make_axis(Axis::Bottom, 0, 1, 0, 200);
-        axes.y = make_axis(Axis::Left, 0, 1, 120, 120);
+        Axes axes = image_axes();
         Series s;
         s.set_axes(&axes.x, &axes.y);
         s.pen = QPen(QBrush(colour), pen_width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -485,6 +509,219 @@ private slots:
             painter.drawPolyline(shorter.line_vertices(0));
         });
         QCOMPARE(drawn, plain);
+    }
+
+    // A series keeps the pixels it drew and, under the same axes, mode,
+    // window and painter, maps only the points appended since. Appends, axis
+    // changes, clip changes and refills in random order must leave every
+    // drawing as a series drawn for the first time draws it, vertex for
+    // vertex and pixel for pixel.
+    void cache_matches_a_rebuild_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("points_mode");
+        QTest::addColumn<double>("window");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<double>("pen_width");
+        QTest::addColumn<bool>("clipped");
+        const QColor red(Qt::red);
+        const QColor glass(0, 0, 255, 100); // translucent: a pixel drawn twice shows
+        for (int seed = 1; seed <= 4; ++seed) {
+            const QByteArray n = QByteArray::number(seed);
+            QTest::newRow("unsmoothed " + n) << seed << false << 0.0 << glass << 1.0 << true;
+            QTest::newRow("unsmoothed opaque " + n) << seed << false << 0.0 << red << 1.0 << true;
+            QTest::newRow("unsmoothed cosmetic " + n) << seed << false << 0.0 << glass << 0.0 << true;
+            QTest::newRow("unsmoothed unclipped " + n) << seed << false << 0.0 << glass << 1.0 << false;
+            QTest::newRow("unsmoothed wide pen " + n) << seed << false << 0.0 << glass << 3.0 << true;
+            QTest::newRow("smoothed " + n) << seed << false << 0.004 << glass << 1.0 << true;
+            QTest::newRow("smoothed unclipped " + n) << seed << false << 0.004 << glass << 1.0 << false;
+            QTest::newRow("window beyond the data " + n) << seed << false << 0.7 << glass << 1.0 << true;
+            QTest::newRow("dots " + n) << seed << true << 0.0 << glass << 1.0 << true;
+        }
+    }
+
+    void cache_matches_a_rebuild()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, points_mode);
+        QFETCH(double, window);
+        QFETCH(QColor, colour);
+        QFETCH(double, pen_width);
+        QFETCH(bool, clipped);
+
+        std::mt19937 random(seed);
+        const auto uniform = [&](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+        Axes axes = image_axes();
+        QRect clip(20, 15, 160, 90);
+        Series cached;
+        cached.set_axes(&axes.x, &axes.y);
+        cached.pen = QPen(QBrush(colour), pen_width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        // A walk in small steps with pauses, so that many points share a
+        // pixel; some seeds start at or below 0 (windows of several points
+        // even without smoothing) or step back now and then.
+        double x = seed % 2 ? 0.25 : -0.002;
+        double y = 0.5;
+        const auto append = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (chance(70)) {
+                    x += seed == 4 && chance(3) ? -0.003 : uniform(0, 0.0005);
+                    y += uniform(-0.008, 0.008);
+                }
+                cached.add_point(x, y);
+            }
+        };
+        const auto rebuilt = [&] {
+            Series fresh;
+            fresh.set_axes(cached.x_axis, cached.y_axis);
+            fresh.pen = cached.pen;
+            for (const QPointF &p : cached.points)
+                fresh.add_point(p.x(), p.y());
+            return fresh;
+        };
+        const auto render = [&](const Series &series) {
+            QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (clipped)
+                painter.setClipRect(clip);
+            series.draw(&painter, points_mode, window, 1, 96, false);
+            return image;
+        };
+        const auto pixels_of = [](const Series &series) {
+            const Series::DrawnPixels drawn = series.drawn_pixels();
+            return QVector<QPointF>(drawn.pixels, drawn.pixels + drawn.count);
+        };
+        const auto indexes_of = [](const Series &series) {
+            const Series::DrawnPixels drawn = series.drawn_pixels();
+            return QVector<int>(drawn.indexes, drawn.indexes + drawn.count);
+        };
+
+        append(50);
+        int appends = 0;
+        int rebuilds = 0;
+        for (int step = 0; step < 60; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 9)(random);
+            if (action < 6) {
+                append(std::uniform_int_distribution<int>(0, 80)(random));
+                ++appends;
+            } else if (action == 6) {
+                axes.x = make_axis(Axis::Bottom, uniform(-0.1, 0.3), uniform(0.5, 1.2),
+                                   int(uniform(-20, 20)), int(uniform(100, 260)));
+                ++rebuilds;
+            } else if (action == 7) {
+                axes.y = make_axis(Axis::Left, uniform(-0.5, 0.4), uniform(0.6, 1.5),
+                                   int(uniform(90, 140)), int(uniform(60, 160)));
+                ++rebuilds;
+            } else if (action == 8) {
+                clip = QRect(int(uniform(0, 40)), int(uniform(0, 30)), int(uniform(100, 170)),
+                             int(uniform(60, 90)));
+                ++rebuilds;
+            } else {
+                // Emptied and filled again with as many points, the first one moved.
+                const int count = cached.points.size();
+                cached.points.clear();
+                x += 0.001;
+                append(count);
+                ++rebuilds;
+            }
+            const Series fresh = rebuilt();
+            const QImage expected = render(fresh);
+            QCOMPARE(render(cached), expected);
+            QCOMPARE(pixels_of(cached), pixels_of(fresh));
+            QCOMPARE(indexes_of(cached), indexes_of(fresh));
+            QCOMPARE(cached.drawn_pixels().points, fresh.drawn_pixels().points);
+        }
+        QVERIFY(appends > 20 && rebuilds > 5);
+        QVERIFY(cached.drawn_pixels().count > 0);
+    }
+
+    // The pixels of the last draw answer a nearest-point search as mapping
+    // every point would: the first point at the least distance.
+    void drawn_pixels_find_the_nearest_point_data()
+    {
+        QTest::addColumn<bool>("points_mode");
+        QTest::addColumn<double>("window");
+        QTest::addColumn<bool>("start_at_zero");
+        QTest::addColumn<bool>("are_points");
+        QTest::newRow("unsmoothed") << false << 0.0 << false << true;
+        QTest::newRow("dots") << true << 0.0 << false << true;
+        QTest::newRow("window beyond the data") << false << 2.0 << false << true;
+        QTest::newRow("smoothed") << false << 0.01 << false << false;
+        // Points at x 0 share the first window, which averages them.
+        QTest::newRow("unsmoothed from zero") << false << 0.0 << true << false;
+    }
+
+    void drawn_pixels_find_the_nearest_point()
+    {
+        QFETCH(bool, points_mode);
+        QFETCH(double, window);
+        QFETCH(bool, start_at_zero);
+        QFETCH(bool, are_points);
+        Axes axes = image_axes();
+        Series s;
+        s.set_axes(&axes.x, &axes.y);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> step(-0.004, 0.004);
+        double x = start_at_zero ? 0 : 0.1;
+        double y = 0.5;
+        if (start_at_zero) {
+            s.add_point(0, 0.2);
+            s.add_point(0, 0.8);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            x += std::abs(step(random)) * 0.1;
+            y += step(random);
+            s.add_point(x, y);
+        }
+        QCOMPARE(s.drawn_pixels().count, 0); // nothing drawn yet
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setClipRect(QRect(10, 10, 180, 100));
+        s.draw(&painter, points_mode, window, 1, 96, false);
+        painter.end();
+
+        const Series::DrawnPixels drawn = s.drawn_pixels();
+        QVERIFY(drawn.count > 0);
+        QCOMPARE(drawn.points, are_points);
+        if (!are_points)
+            return;
+        QVERIFY(drawn.count < s.points.size() || points_mode || window > 0); // repeats left out
+        for (int k = 1; k < drawn.count; ++k)
+            QVERIFY(drawn.indexes[k] >= drawn.indexes[k - 1]);
+        const auto squared = [](QPoint a, QPoint b) {
+            const qint64 dx = a.x() - b.x();
+            const qint64 dy = a.y() - b.y();
+            return dx * dx + dy * dy;
+        };
+        for (int probe = 0; probe < 300; ++probe) {
+            const QPoint p(int(random() % 220) - 10, int(random() % 140) - 10);
+            int best_point = -1;
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < s.points.size(); ++i) {
+                const qint64 d = squared(p, s.to_pixel(s.points[i].x(), s.points[i].y()));
+                if (d < best) {
+                    best = d;
+                    best_point = i;
+                }
+            }
+            int best_entry = -1;
+            qint64 best_drawn = std::numeric_limits<qint64>::max();
+            for (int k = 0; k < drawn.count; ++k) {
+                const qint64 d = squared(p, drawn.pixels[k].toPoint());
+                if (d < best_drawn) {
+                    best_drawn = d;
+                    best_entry = k;
+                }
+            }
+            QCOMPARE(best_drawn, best);
+            QCOMPARE(drawn.indexes[best_entry], best_point);
+        }
+        // Moving an axis makes the pixels stale.
+        axes.x.length = 199;
+        QCOMPARE(s.drawn_pixels().count, 0);
     }
 
     void set_axes_binds()
