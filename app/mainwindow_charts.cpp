@@ -5,6 +5,7 @@
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
 #include "charts/series.h"
+#include "charts/vertexcache.h"
 #include "settings/gui.h"
 #include "settings/numberformat.h"
 #include "station/testcycle.h"
@@ -17,6 +18,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -53,6 +56,40 @@ TestStation *owner_of(const Series *series)
     }
     return nullptr;
 }
+
+// The first point at the smallest distance from the cursor: a later one
+// replaces it only when strictly nearer.
+struct Nearest
+{
+    const Series *series = nullptr;
+    int index = -1;
+    QPoint pixel;
+    qint64 distance = std::numeric_limits<qint64>::max();
+
+    // Every point of the series that a pixel leaves out lies on the pixel of
+    // the entry before it, so it never is strictly nearer.
+    void search(const Series *s, const Series::DrawnPixels &drawn, QPoint cursor)
+    {
+        for (int k = 0; k < drawn.count; ++k) {
+            const qint64 dx = cursor.x() - qint64(drawn.pixels[k].x());
+            const qint64 dy = cursor.y() - qint64(drawn.pixels[k].y());
+            const qint64 d = dx * dx + dy * dy;
+            if (d < distance) {
+                distance = d;
+                series = s;
+                index = drawn.indexes[k];
+                pixel = drawn.pixels[k].toPoint();
+            }
+        }
+    }
+};
+
+// Repeated pixels may be left out anywhere: the search needs no caps or clip.
+const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
+
+// Per series kind, the point pixels of the series whose drawing averaged
+// points (smoothing).
+std::map<char, std::unordered_map<Series *, VertexCache>> point_pixel_caches;
 
 } // namespace
 
@@ -142,46 +179,41 @@ void MainWindow::show_nearest_point(QPainter *painter, const QList<Series *> &se
     if (p.x() < 0 || p.y() < 0 || p.x() >= canvas->width() || p.y() >= canvas->height())
         return;
 
-    // The first point at the smallest distance wins: a later one must be
-    // strictly nearer.
-    const Series *best_series = nullptr;
-    int best_index = -1;
-    QPoint best_pixel;
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (const Series *s : series) {
-        for (int i = 0; i < s->points.size(); ++i) {
-            const QPointF &point = s->points.at(i);
-            const QPoint q = s->to_pixel(point.x(), point.y());
-            const qint64 dx = p.x() - q.x();
-            const qint64 dy = p.y() - q.y();
-            const qint64 distance = dx * dx + dy * dy;
-            if (distance < best) {
-                best = distance;
-                best_series = s;
-                best_index = i;
-                best_pixel = q;
-            }
+    std::unordered_map<Series *, VertexCache> &caches = point_pixel_caches[kind];
+    Nearest best;
+    for (Series *s : series) {
+        Series::DrawnPixels drawn = s->drawn_pixels();
+        if (!drawn.points && !s->points.isEmpty()) {
+            // Smoothed vertices are not points: the points' own pixels, kept
+            // here between paints like the line's.
+            VertexCache &cache = caches[s];
+            cache.update(s->points, s->x_axis, s->y_axis, false, 0.0, everywhere);
+            drawn = Series::DrawnPixels{cache.vertices(), cache.point_indexes(), cache.count(), true};
         }
+        best.search(s, drawn, p);
     }
-    if (!best_series) {
+    // Only the series of this chart keep a cache; the others are gone or hidden.
+    for (auto it = caches.begin(); it != caches.end();)
+        it = series.contains(it->first) ? std::next(it) : caches.erase(it);
+    if (!best.series) {
         canvas->setToolTip(QString());
         return;
     }
 
     painter->save();
-    painter->setPen(best_series->pen);
-    painter->setBrush(QBrush(best_series->pen.color()));
-    painter->drawEllipse(QRect(QPoint(best_pixel.x() - 3, best_pixel.y() - 3),
-                               QPoint(best_pixel.x() + 2, best_pixel.y() + 2)));
+    painter->setPen(best.series->pen);
+    painter->setBrush(QBrush(best.series->pen.color()));
+    const QPoint q = best.pixel;
+    painter->drawEllipse(QRect(QPoint(q.x() - 3, q.y() - 3), QPoint(q.x() + 2, q.y() + 2)));
     painter->restore();
 
-    const TestStation *station = owner_of(best_series);
+    const TestStation *station = owner_of(best.series);
     if (!station)
         return;
-    const QPointF &point = best_series->points.at(best_index);
+    const QPointF &point = best.series->points.at(best.index);
     // One pass, so that no filled-in text is taken for a placeholder.
     canvas->setToolTip(QStringLiteral("%1\n%5\n%2 Ah, %3 %4")
-                           .arg(best_series->name, format_g(point.x()),
+                           .arg(best.series->name, format_g(point.x()),
                                 format_g(point.y()), unit_of_kind(kind),
                                 station->serial_number_label.text()));
 }

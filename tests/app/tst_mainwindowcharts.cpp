@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -382,13 +384,18 @@ private slots:
     void tie_goes_to_the_first_data()
     {
         QTest::addColumn<QString>("between");
-        QTest::newRow("stations") << "stations";
-        QTest::newRow("cycles") << "cycles";
-        QTest::newRow("points") << "points";
+        QTest::addColumn<bool>("smoothing");
+        for (bool smoothing : {false, true}) {
+            const char *suffix = smoothing ? ", smoothed" : "";
+            QTest::newRow(qPrintable(QStringLiteral("stations%1").arg(suffix))) << "stations" << smoothing;
+            QTest::newRow(qPrintable(QStringLiteral("cycles%1").arg(suffix))) << "cycles" << smoothing;
+            QTest::newRow(qPrintable(QStringLiteral("points%1").arg(suffix))) << "points" << smoothing;
+        }
     }
     void tie_goes_to_the_first()
     {
         QFETCH(QString, between);
+        QFETCH(bool, smoothing);
         const QVector<QPointF> line = {{0.5, 12.0}, {1.0, 12.0}, {2.0, 12.0}, {3.0, 12.0}};
         TestStation *first = add_preview_station();
         first->serial_number_label.setText(QStringLiteral("first"));
@@ -401,7 +408,7 @@ private slots:
             add_cycle(*first, line);
         }
         TestStation *earlier = test_stations.first();
-        window->ui->cbSmoothVoltageChart->setChecked(false);
+        window->ui->cbSmoothVoltageChart->setChecked(smoothing);
         PaintBox *canvas = window->voltage_canvas;
         paint(canvas);
         Series &series = earlier->cycles.first()->voltage_series;
@@ -425,6 +432,64 @@ private slots:
         put_cursor(canvas, at);
         paint(canvas);
         QCOMPARE(canvas->toolTip(), expected);
+    }
+
+    // Against a search that maps every point afresh: plateaus of repeated
+    // pixels, several stations and cycles, the cursor anywhere.
+    void nearest_point_matches_a_full_search_data()
+    {
+        QTest::addColumn<bool>("smoothing");
+        QTest::newRow("line") << false;
+        QTest::newRow("smoothed") << true;
+    }
+    void nearest_point_matches_a_full_search()
+    {
+        QFETCH(bool, smoothing);
+        window->ui->cbSmoothVoltageChart->setChecked(smoothing);
+        std::mt19937 random(7);
+        for (int s = 0; s < 3; ++s) {
+            TestStation *station = add_preview_station();
+            station->serial_number_label.setText(QStringLiteral("SN-%1").arg(s));
+            for (int c = 0; c < 2; ++c) {
+                QVector<QPointF> points;
+                double x = 0;
+                double y = 12 - s;
+                for (int i = 0; i < 3000; ++i) {
+                    x += (random() % 4) * 0.0005;
+                    y += (int(random() % 5) - 2) * 0.002;
+                    points.append(QPointF(x, y));
+                }
+                add_cycle(*station, points);
+            }
+        }
+        PaintBox *canvas = window->voltage_canvas;
+        paint(canvas);
+        for (int trial = 0; trial < 40; ++trial) {
+            const QPoint at(int(random() % unsigned(canvas->width())), int(random() % unsigned(canvas->height())));
+            // A series gains a point each round, as in a live test.
+            Series &grow = test_stations.first()->cycles.first()->voltage_series;
+            grow.add_point(grow.points.last().x() + 0.0005, grow.points.last().y() - 0.01);
+            put_cursor(canvas, at);
+            paint(canvas);
+            QString expected;
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (const Series *series : window->collect_chart_series('V')) {
+                for (const QPointF &p : series->points) {
+                    const QPoint q = series->to_pixel(p.x(), p.y());
+                    const qint64 d = qint64(q.x() - at.x()) * (q.x() - at.x()) + qint64(q.y() - at.y()) * (q.y() - at.y());
+                    if (d < best) {
+                        best = d;
+                        expected = series->name + QStringLiteral(" ") + QString::number(p.x(), 'g', 6) + QStringLiteral(" ")
+                                   + QString::number(p.y(), 'g', 6);
+                    }
+                }
+            }
+            const QStringList lines = canvas->toolTip().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 3);
+            QString got = lines.at(2);
+            got.replace(QStringLiteral(" Ah,"), QString()).chop(2);
+            QCOMPARE(lines.at(0) + QStringLiteral(" ") + got, expected);
+        }
     }
 
     void cursor_outside_keeps_tooltip_data()
