@@ -148,12 +148,15 @@ int main(int argc, char *argv[])
     for (const Chart &c : charts)
         c.canvas->resize(canvas_size);
     // The cursor in the middle of the voltage chart: its search runs in full.
-    QCursor::setPos(window.voltage_canvas->mapToGlobal(QPoint(800, 250)));
+    // With --no-search it stays off both canvases, to show what the search costs.
+    const bool search = !app.arguments().contains(QStringLiteral("--no-search"));
+    QCursor::setPos(window.voltage_canvas->mapToGlobal(search ? QPoint(800, 250) : QPoint(-10, -10)));
     QImage image(canvas_size, QImage::Format_ARGB32_Premultiplied);
 
-    std::printf("%d stations x %d cycles x %d points per chart, %dx%d, %d repetitions of %d paints of both canvases\n",
+    std::printf("%d stations x %d cycles x %d points per chart, %dx%d, %d repetitions of %d paints of both "
+                "canvases, nearest-point search %s\n",
                 stations, cycles, points_per_cycle, canvas_size.width(), canvas_size.height(), repetitions,
-                paints_per_repetition);
+                paints_per_repetition, search ? "on" : "off");
     for (bool smoothing : {false, true}) {
         window.ui->cbSmoothVoltageChart->setChecked(smoothing);
         window.ui->cbSmoothCurrentChart->setChecked(smoothing);
