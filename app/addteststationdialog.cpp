@@ -39,7 +39,7 @@ void AddTestStationDialog::done(int result)
 void AddTestStationDialog::delete_device()
 {
     // Null first, so nothing reaches a tester being deleted.
-    Kelvane *old = device;
+    Kelvane *old = device.data();
     device = nullptr;
     delete old;
 }

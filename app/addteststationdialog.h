@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+// QPointer<Kelvane> converts to Kelvane* only with the whole class in view.
+#include "device/kelvane.h"
 
-class Kelvane;
+#include <QDialog>
+#include <QPointer>
+#include <QString>
 
 namespace Ui {
 class AddTestStationDialog;
@@ -42,6 +44,7 @@ private:
     void delete_device();
 
     Ui::AddTestStationDialog *ui;
-    Kelvane *device = nullptr;
+    // Guarded: once accepted, the caller may delete the tester before the dialog goes.
+    QPointer<Kelvane> device;
     bool awaiting_off = false;
 };

@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 

@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/about.h"
+#include "app/widgetfontdebugdialog.h"
+
 #include "settings/desktop.h"
 
 #include <QTextBrowser>
@@ -34,10 +37,14 @@ void MainWindow::on_actionChange_Log_triggered()
 
 void MainWindow::on_actionAbout_triggered()
 {
+    About dialog;
+    dialog.exec();
 }
 
 void MainWindow::on_actionWidget_Font_Debug_Dialog_triggered()
 {
+    WidgetFontDebugDialog dialog;
+    dialog.exec();
 }
 
 // No message when no browser opens the page.

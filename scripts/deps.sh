@@ -7,6 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   fonts-liberation fontconfig
   libbenchmark-dev libqcustomplot-dev
+  xvfb xdotool x11-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

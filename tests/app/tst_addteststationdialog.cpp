@@ -4,6 +4,7 @@
 #include "settings/clock.h"
 #include "station/teststation.h"
 
+#include "support/dialogcloser.h"
 #include "support/modalanswerer.h"
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
@@ -314,39 +315,41 @@ private slots:
         QCOMPARE(taken->id, 12);
     }
 
+    // A station built on the tester may go before the dialog does.
+    void accepted_tester_deleted_before_the_dialog()
+    {
+        ports = QStringList{tester_port()};
+        AddTestStationDialog dialog;
+        dialog.show();
+        QVERIFY(send_tester_line(*sim, *dialog.tester(), 1000));
+        button(dialog, "pbOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        delete dialog.tester();
+        QVERIFY(!dialog.tester());
+    }
+
     // Every way of rejecting frees the port at once for a new dialog.
     void rejecting_deletes_the_tester_data()
     {
-        QTest::addColumn<int>("way");
-        QTest::newRow("Cancel") << 0;
-        QTest::newRow("Escape") << 1;
-        QTest::newRow("close box") << 2;
-        QTest::newRow("destroyed unanswered") << 3;
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<CloseWay>("way");
+        QTest::newRow("Cancel") << true << CloseWay::Button;
+        QTest::newRow("Escape") << true << CloseWay::Escape;
+        QTest::newRow("close box") << true << CloseWay::CloseBox;
+        QTest::newRow("destroyed unanswered") << false << CloseWay::Button;
     }
     void rejecting_deletes_the_tester()
     {
-        QFETCH(int, way);
+        QFETCH(bool, run);
+        QFETCH(CloseWay, way);
         ports = QStringList{tester_port()};
         QPointer<Kelvane> tester;
         {
-            ModalAnswerer answerer;
             AddTestStationDialog dialog;
             tester = dialog.tester();
             QVERIFY(tester && tester->port.isOpen());
-            answerer.dialog_handler = [&](QWidget *modal) {
-                if (modal != &dialog) {
-                    modal->close();
-                    return;
-                }
-                if (way == 0)
-                    button(dialog, "pbCancel")->click();
-                else if (way == 1)
-                    QTest::keyClick(modal, Qt::Key_Escape);
-                else
-                    modal->close();
-            };
-            if (way != 3) {
-                QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+            if (run) {
+                QCOMPARE(exec_and_close(dialog, way, "pbCancel"), int(QDialog::Rejected));
                 QVERIFY(!tester);
                 QVERIFY(!dialog.tester());
             }

@@ -92,9 +92,7 @@ private slots:
     {
         environment = std::make_unique<StationEnvironment>();
         QVERIFY(environment->ok());
-        Settings::set_log_directory(environment->path(QString()));
-        Settings::set_pdf_directory(environment->path(QString()));
-        QVERIFY(Settings::save());
+        QVERIFY(set_directories(*environment));
         Clock::set(QDateTime(QDate(2026, 3, 1), QTime(8, 0, 0)));
 
         sim = std::make_unique<SimulatedTester>();

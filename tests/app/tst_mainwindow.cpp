@@ -88,9 +88,7 @@ private slots:
     {
         environment = std::make_unique<StationEnvironment>();
         QVERIFY(environment->ok());
-        Settings::set_log_directory(environment->path(QString()));
-        Settings::set_pdf_directory(environment->path(QString()));
-        QVERIFY(Settings::save());
+        QVERIFY(set_directories(*environment));
         ports.clear();
         set_port_names_source([this] { return ports; });
         Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
@@ -477,6 +475,36 @@ private slots:
         window.reset();
         for (QTextBrowser *browser : opened)
             QVERIFY(browser->isVisible());
+    }
+
+    void dialog_actions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog_class");
+        QTest::newRow("About") << "actionAbout" << "About";
+        QTest::newRow("font check") << "actionWidget_Font_Debug_Dialog" << "WidgetFontDebugDialog";
+        QTest::newRow("settings") << "actionSettings" << "EditSettingsDialog";
+        QTest::newRow("new station") << "actionNew_Test_Station" << "AddTestStationDialog";
+    }
+    void dialog_actions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog_class);
+        make_window();
+        ModalAnswerer answerer;
+        QStringList opened;
+        answerer.dialog_handler = [&](QWidget *modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            QVERIFY(!modal->parentWidget());
+            static_cast<QDialog *>(modal)->reject();
+        };
+        window->findChild<QAction *>(action)->trigger();
+        QCOMPARE(opened, QStringList{dialog_class});
+        QCOMPARE(answerer.seen(), 0);
+        // Gone once its handler returned.
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(widget->metaObject()->className() != dialog_class.toLatin1());
+        QVERIFY(test_stations.isEmpty());
     }
 
     void video_links_open_the_browser()

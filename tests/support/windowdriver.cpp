@@ -1,10 +1,12 @@
 #include "windowdriver.h"
 
 #include "modalanswerer.h"
+#include "stationenvironment.h"
 #include "testerline.h"
 
 #include "app/addteststationdialog.h"
 #include "app/mainwindow.h"
+#include "settings/settings.h"
 #include "settings/tooltips.h"
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
@@ -17,6 +19,13 @@ std::unique_ptr<MainWindow> new_main_window()
 {
     tooltip_texts.clear();
     return std::make_unique<MainWindow>();
+}
+
+bool set_directories(const StationEnvironment &environment)
+{
+    Settings::set_log_directory(environment.path(QString()));
+    Settings::set_pdf_directory(environment.path(QString()));
+    return Settings::save();
 }
 
 TestStation *add_station(MainWindow &window, SimulatedTester *sim)

@@ -5,6 +5,7 @@
 
 class MainWindow;
 class QLineEdit;
+class StationEnvironment;
 class SimulatedTester;
 class TestStation;
 
@@ -12,6 +13,10 @@ class TestStation;
 // the tooltips itself (the tooltip table is emptied first, so that no id
 // counts as defined twice).
 std::unique_ptr<MainWindow> new_main_window();
+
+// Log and PDF directories in the environment's folder, saved, so that New
+// Station asks nothing about them. False when the save fails.
+bool set_directories(const StationEnvironment &environment);
 
 // Runs New Station on the window. The add-station dialog keeps the port its
 // list picks (set the port list first); with a tester it hears one status
