@@ -51,8 +51,10 @@ public:
     void paint_chart(QPainter *painter, QRect bounds, char kind, LineChart *chart, Interval *zoom,
                      bool points_mode, bool smoothing);
     QList<Series *> collect_chart_series(char kind);
-    void show_nearest_point(const QList<Series *> &series, char kind, QWidget *canvas,
-                            LineChart *chart);
+    // Marks the point nearest the cursor with the painter of this paint and
+    // names it in the canvas tooltip.
+    void show_nearest_point(QPainter *painter, const QList<Series *> &series, char kind,
+                            QWidget *canvas, LineChart *chart);
     // Rebuilds the legend on legend_canvas and sets legend_width.
     void refresh_legend_grid();
 

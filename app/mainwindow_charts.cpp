@@ -5,13 +5,107 @@
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
 #include "charts/series.h"
+#include "charts/vertexcache.h"
+#include "settings/gui.h"
+#include "settings/numberformat.h"
+#include "station/testcycle.h"
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+const QString current_chart_text = QStringLiteral("Current");
+const QString ir_chart_text = QStringLiteral("RBatt");
+
+Series &series_of_kind(TestCycle &cycle, char kind)
+{
+    if (kind == 'I')
+        return cycle.current_series;
+    if (kind == 'R')
+        return cycle.ir_series;
+    return cycle.voltage_series;
+}
+
+QString unit_of_kind(char kind)
+{
+    if (kind == 'I')
+        return QStringLiteral("A");
+    if (kind == 'R')
+        return QStringLiteral("m") + QChar(0x2126); // the ohm sign, not omega
+    return QStringLiteral("V");
+}
+
+// The station one of whose cycles holds the series, or null.
+TestStation *owner_of(const Series *series)
+{
+    for (TestStation *station : test_stations) {
+        for (const TestCycle *cycle : station->cycles) {
+            if (series == &cycle->voltage_series || series == &cycle->current_series
+                || series == &cycle->ir_series)
+                return station;
+        }
+    }
+    return nullptr;
+}
+
+// The first point at the smallest distance from the cursor: a later one
+// replaces it only when strictly nearer.
+struct Nearest
+{
+    const Series *series = nullptr;
+    int index = -1;
+    QPoint pixel;
+    qint64 distance = std::numeric_limits<qint64>::max();
+
+    // Every point of the series that a pixel leaves out lies on the pixel of
+    // the entry before it, so it never is strictly nearer.
+    void search(const Series *s, const Series::DrawnPixels &drawn, QPoint cursor)
+    {
+        for (int k = 0; k < drawn.count; ++k) {
+            const qint64 dx = cursor.x() - qint64(drawn.pixels[k].x());
+            const qint64 dy = cursor.y() - qint64(drawn.pixels[k].y());
+            const qint64 d = dx * dx + dy * dy;
+            if (d < distance) {
+                distance = d;
+                series = s;
+                index = drawn.indexes[k];
+                pixel = drawn.pixels[k].toPoint();
+            }
+        }
+    }
+};
+
+// Repeated pixels may be left out anywhere: the search needs no caps or clip.
+const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
+
+// Per series kind, the point pixels of the series whose drawing averaged
+// points (smoothing).
+std::map<char, std::unordered_map<Series *, VertexCache>> point_pixel_caches;
+
+} // namespace
 
 void MainWindow::slot_refresh_charts()
 {
+    for (TestStation *station : test_stations) {
+        int checked = 0;
+        for (const TestCycle *cycle : station->cycles)
+            checked += cycle->checkbox.isChecked();
+        Qt::CheckState state = Qt::PartiallyChecked;
+        if (checked == 0)
+            state = Qt::Unchecked;
+        else if (checked == station->cycles.size())
+            state = Qt::Checked;
+        station->all_cycles_checkbox.setCheckState(state);
+    }
     voltage_canvas->update();
     lower_canvas->update();
 }
@@ -24,56 +118,170 @@ void MainWindow::slot_paint_voltage_chart(QPainter *painter, QRect bounds)
 
 void MainWindow::slot_paint_current_chart(QPainter *painter, QRect bounds)
 {
-    if (ui->cbBottomChart->currentText() == QLatin1String("Current"))
+    const QString chart = ui->cbBottomChart->currentText();
+    if (chart == current_chart_text)
         paint_chart(painter, bounds, 'I', &current_chart, current_zoom.get(), false,
                     ui->cbSmoothCurrentChart->isChecked());
-    else if (ui->cbBottomChart->currentText() == QLatin1String("RBatt"))
+    else if (chart == ir_chart_text)
         paint_chart(painter, bounds, 'R', &ir_chart, current_zoom.get(), true, false);
 }
 
-void MainWindow::slot_paint_tarvo_logo(QPainter *, QRect)
+void MainWindow::slot_paint_tarvo_logo(QPainter *painter, QRect bounds)
 {
     position_chart_selector();
+    // Never freed: a pixmap must not outlive the application object.
+    static const QPixmap *logo_pixmap = new QPixmap(QStringLiteral(":/battery_tester_logo_267x67.png"));
+    if (bounds.width() - legend_width < logo_pixmap->width())
+        return;
+    painter->drawPixmap(QRect(bounds.width() - logo_pixmap->width() - 3, 0, logo_pixmap->width(),
+                              logo_pixmap->height()),
+                        *logo_pixmap);
 }
 
-void MainWindow::paint_chart(QPainter *painter, QRect bounds, char, LineChart *chart, Interval *zoom,
+void MainWindow::paint_chart(QPainter *painter, QRect bounds, char kind, LineChart *chart, Interval *zoom,
                              bool points_mode, bool smoothing)
 {
     painter->setBrush(Qt::white);
     painter->drawRect(bounds);
-    chart->draw(QList<Series *>(), painter, bounds, 48.0, points_mode, smoothing ? 0.2 : 0.0, 1, 96,
-                false, zoom);
+    const QList<Series *> series = collect_chart_series(kind);
+    const double dpi = QGuiApplication::primaryScreen()->physicalDotsPerInch();
+    chart->draw(series, painter, bounds, dpi * 0.5, points_mode, smoothing ? 0.2 : 0.0,
+                int(dpi * 0.015625), int(dpi), false, zoom);
+    if (!points_mode)
+        draw_series_end_labels(painter, series);
+    QWidget *canvas = kind == 'V' ? voltage_canvas : lower_canvas;
+    show_nearest_point(painter, series, kind, canvas, chart);
 }
 
-QList<Series *> MainWindow::collect_chart_series(char)
+QList<Series *> MainWindow::collect_chart_series(char kind)
 {
-    return QList<Series *>();
+    QList<Series *> series;
+    for (TestStation *station : test_stations) {
+        const QString name = station->name();
+        for (int i = 0; i < station->cycles.size(); ++i) {
+            TestCycle *cycle = station->cycles.at(i);
+            if (!cycle->checkbox.isChecked())
+                continue;
+            Series &s = series_of_kind(*cycle, kind);
+            // Afresh every time: the station's name follows its tester.
+            s.name = QStringLiteral("%1:%2").arg(name).arg(i + 1);
+            series.append(&s);
+        }
+    }
+    return series;
 }
 
-void MainWindow::show_nearest_point(const QList<Series *> &, char, QWidget *, LineChart *)
+void MainWindow::show_nearest_point(QPainter *painter, const QList<Series *> &series, char kind,
+                                    QWidget *canvas, LineChart *chart)
 {
+    Q_UNUSED(chart); // the series map through the axes this paint just laid out
+    const QPoint p = canvas->mapFromGlobal(QCursor::pos());
+    if (p.x() < 0 || p.y() < 0 || p.x() >= canvas->width() || p.y() >= canvas->height())
+        return;
+
+    std::unordered_map<Series *, VertexCache> &caches = point_pixel_caches[kind];
+    Nearest best;
+    for (Series *s : series) {
+        Series::DrawnPixels drawn = s->drawn_pixels();
+        if (!drawn.points && !s->points.isEmpty()) {
+            // Smoothed vertices are not points: the points' own pixels, kept
+            // here between paints like the line's.
+            VertexCache &cache = caches[s];
+            cache.update(s->points, s->x_axis, s->y_axis, false, 0.0, everywhere);
+            drawn = Series::DrawnPixels{cache.vertices(), cache.point_indexes(), cache.count(), true};
+        }
+        best.search(s, drawn, p);
+    }
+    // Only the series of this chart keep a cache; the others are gone or hidden.
+    for (auto it = caches.begin(); it != caches.end();)
+        it = series.contains(it->first) ? std::next(it) : caches.erase(it);
+    if (!best.series) {
+        canvas->setToolTip(QString());
+        return;
+    }
+
+    painter->save();
+    painter->setPen(best.series->pen);
+    painter->setBrush(QBrush(best.series->pen.color()));
+    const QPoint q = best.pixel;
+    painter->drawEllipse(QRect(QPoint(q.x() - 3, q.y() - 3), QPoint(q.x() + 2, q.y() + 2)));
+    painter->restore();
+
+    const TestStation *station = owner_of(best.series);
+    if (!station)
+        return;
+    const QPointF &point = best.series->points.at(best.index);
+    // One pass, so that no filled-in text is taken for a placeholder.
+    canvas->setToolTip(QStringLiteral("%1\n%5\n%2 Ah, %3 %4")
+                           .arg(best.series->name, format_g(point.x()),
+                                format_g(point.y()), unit_of_kind(kind),
+                                station->serial_number_label.text()));
 }
 
-void MainWindow::slot_rubberband(QRect)
+void MainWindow::slot_rubberband(QRect rect)
 {
+    LineChart *chart = nullptr;
+    std::unique_ptr<Interval[]> *zoom = nullptr;
+    QPushButton *cancel = nullptr;
+    if (sender() == voltage_canvas) {
+        chart = &voltage_chart;
+        zoom = &voltage_zoom;
+        cancel = ui->pbCancelVoltageZoom;
+    } else if (sender() == lower_canvas) {
+        const QString shown = ui->cbBottomChart->currentText();
+        if (shown == current_chart_text)
+            chart = &current_chart;
+        else if (shown == ir_chart_text)
+            chart = &ir_chart;
+        zoom = &current_zoom;
+        cancel = ui->pbCancelCurrentZoom;
+    }
+    if (!chart)
+        return;
+
+    std::unique_ptr<Interval[]> candidate(new Interval[2]);
+    candidate[0].add(chart->bottom_axis.pixel_to_value(rect.left()));
+    candidate[0].add(chart->bottom_axis.pixel_to_value(rect.right()));
+    candidate[1].add(chart->left_axis.pixel_to_value(rect.bottom()));
+    candidate[1].add(chart->left_axis.pixel_to_value(rect.top()));
+    // A span of exactly 0.1 is accepted.
+    if (candidate[0].max() - candidate[0].min() < 0.1 || candidate[1].max() - candidate[1].min() < 0.1) {
+        Gui::show_error(QStringLiteral("Zoom limit exceeded."));
+        return;
+    }
+    *zoom = std::move(candidate);
+    cancel->setEnabled(true);
+    slot_refresh_charts();
 }
 
 void MainWindow::on_pbCancelVoltageZoom_clicked()
 {
+    ui->pbCancelVoltageZoom->setEnabled(false);
+    voltage_zoom.reset();
+    voltage_canvas->repaint();
 }
 
 void MainWindow::on_pbCancelCurrentZoom_clicked()
 {
+    ui->pbCancelCurrentZoom->setEnabled(false);
+    current_zoom.reset();
+    lower_canvas->repaint();
 }
 
 void MainWindow::on_cbSmoothVoltageChart_stateChanged(int)
 {
+    voltage_canvas->repaint();
 }
 
 void MainWindow::on_cbSmoothCurrentChart_stateChanged(int)
 {
+    lower_canvas->repaint();
 }
 
-void MainWindow::on_cbBottomChart_currentTextChanged(const QString &)
+void MainWindow::on_cbBottomChart_currentTextChanged(const QString &arg1)
 {
+    // The internal-resistance chart is drawn as dots, never smoothed.
+    ui->cbSmoothCurrentChart->setEnabled(arg1 == current_chart_text);
+    // A zoom never carries over from one lower chart to the other.
+    on_pbCancelCurrentZoom_clicked();
 }
