@@ -28,6 +28,7 @@ namespace {
 // interval must stay positive.
 constexpr int min_refresh_rate_hz = 1;
 constexpr int max_refresh_rate_hz = 10;
+constexpr const char *shared_widget_property = "sharedByWindows";
 
 // OK and Cancel, no parent; true for OK.
 bool confirm(const QString &title, const QString &text, QMessageBox::StandardButton default_button)
@@ -138,16 +139,24 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // These canvases hold widgets the window does not own (static labels, the
-    // stations' legend widgets), so they leave the tree and are not deleted.
-    lower_canvas->setParent(nullptr);
-    legend_canvas->setParent(nullptr);
-
-    // Each destructor takes its station out of the list.
+    // The stations first, each taking itself out of the list: their legend
+    // widgets sit on the legend canvas but belong to them. Then the shared
+    // labels leave the canvases, and the canvases go with the window.
     while (!test_stations.isEmpty())
         delete test_stations.first();
+    for (QWidget *canvas : {static_cast<QWidget *>(lower_canvas), static_cast<QWidget *>(legend_canvas)}) {
+        for (QWidget *child : canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->property(shared_widget_property).toBool())
+                child->setParent(nullptr);
+    }
 
     delete ui;
+}
+
+QWidget *MainWindow::shared_widget(QWidget *widget)
+{
+    widget->setProperty(shared_widget_property, true);
+    return widget;
 }
 
 void MainWindow::apply_refresh_rate()
@@ -178,7 +187,8 @@ void MainWindow::position_chart_selector()
 {
     static QLabel *chart_selector_label = nullptr;
     if (!chart_selector_label)
-        chart_selector_label = new QLabel(QStringLiteral("Chart to display: "), lower_canvas);
+        chart_selector_label = static_cast<QLabel *>(
+            shared_widget(new QLabel(QStringLiteral("Chart to display: "), lower_canvas)));
     // A later window of the same process (the tests build several) takes the
     // caption over.
     if (chart_selector_label->parentWidget() != lower_canvas) {

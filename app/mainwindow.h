@@ -46,6 +46,10 @@ public:
     void position_chart_selector();
     // Plain string order of the station names.
     static bool station_name_less(const TestStation *a, const TestStation *b);
+    // Marks a widget that every window of the process shares (the legend's
+    // header labels, the chart selector's caption): a closing window hands it
+    // back instead of deleting it with its canvas.
+    static QWidget *shared_widget(QWidget *widget);
 
     // Chart drawing; kind 'V' voltage, 'I' current, 'R' internal resistance.
     void paint_chart(QPainter *painter, QRect bounds, char kind, LineChart *chart, Interval *zoom,

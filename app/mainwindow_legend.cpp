@@ -18,10 +18,9 @@ constexpr int logo_height = 67;
 
 void MainWindow::refresh_legend_grid()
 {
-    // Shared by every rebuild and never deleted; the window's destructor keeps
-    // them out of the widget tree's deletion.
-    static QLabel *all_header_label = new QLabel(QStringLiteral("All"));
-    static QLabel *serial_number_header_label = new QLabel(QStringLiteral("Serial Number"));
+    // Shared by every rebuild and every window, never deleted.
+    static QWidget *all_header_label = shared_widget(new QLabel(QStringLiteral("All")));
+    static QWidget *serial_number_header_label = shared_widget(new QLabel(QStringLiteral("Serial Number")));
     static QMap<int, QLabel *> cycle_header_labels;
 
     // The ones still needed are placed again below.
@@ -56,7 +55,7 @@ void MainWindow::refresh_legend_grid()
     for (int j = 1; j <= count; ++j) {
         QLabel *&label = cycle_header_labels[j];
         if (!label)
-            label = new QLabel(QString::number(j));
+            label = static_cast<QLabel *>(shared_widget(new QLabel(QString::number(j))));
         grid.set_widget(0, j + 1, label);
     }
 

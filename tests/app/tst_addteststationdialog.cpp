@@ -249,6 +249,8 @@ private slots:
 
         button(dialog, "pbOK")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // Accepted: the tester is ours now.
+        std::unique_ptr<Kelvane> taken(tester);
         QCOMPARE(answerer.seen(), 3);
         QCOMPARE(dialog.tester(), tester);
     }
@@ -293,6 +295,8 @@ private slots:
         QCOMPARE(dialog.isVisible(), !accepted);
         QCOMPARE(dialog.tester(), tester);
         QCOMPARE(tester->id, -1);
+        // An accepted tester is ours; a dialog still open deletes its own.
+        std::unique_ptr<Kelvane> taken(accepted ? tester : nullptr);
     }
 
     void accepted_tester_outlives_the_dialog()

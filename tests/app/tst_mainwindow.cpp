@@ -19,6 +19,7 @@
 #include "support/testfiles.h"
 #include "support/windowdriver.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
@@ -541,12 +542,20 @@ private slots:
         QVERIFY(send_tester_line(second, *b->tester, 1000));
         QCOMPARE(first.state_letter, 'C');
         QCOMPARE(second.state_letter, 'D');
-        // Legend widgets belong to the stations, not to the canvas.
+        // The stations go first with their legend widgets; the canvas goes
+        // with the window and the shared header labels stay for the next one.
         QPointer<PaintBox> legend = window->legend_canvas;
+        QPointer<QLabel> header;
+        for (QLabel *label : legend->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("Serial Number"))
+                header = label;
+        QVERIFY(header);
         window->close();
         window.reset();
         QVERIFY(test_stations.isEmpty());
-        QVERIFY(legend);
+        QVERIFY(!legend);
+        QVERIFY(header);
+        QVERIFY(!header->parentWidget());
         QVERIFY(QTest::qWaitFor([&] { return first.state_letter == 'O' && second.state_letter == 'O'; }, 5000));
     }
 };

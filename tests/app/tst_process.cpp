@@ -33,7 +33,12 @@ private:
 
     void start_app()
     {
-        app.setProcessEnvironment(x.environment());
+        // The window ends a failed start with exit(1), unwinding nothing, so a
+        // sanitizer build would report the half-built window as leaked.
+        QProcessEnvironment environment = x.environment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        app.setProcessEnvironment(environment);
         app.setWorkingDirectory(folder.path());
         app.start(executable(), QStringList());
         QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
