@@ -21,7 +21,7 @@ void MainWindow::refresh_legend_grid()
     // Shared by every rebuild and every window, never deleted.
     static QWidget *all_header_label = shared_widget(new QLabel(QStringLiteral("All")));
     static QWidget *serial_number_header_label = shared_widget(new QLabel(QStringLiteral("Serial Number")));
-    static QMap<int, QLabel *> cycle_header_labels;
+    static QMap<int, QLabel *> &cycle_header_labels = *new QMap<int, QLabel *>;
 
     // The ones still needed are placed again below.
     for (QLabel *label : qAsConst(cycle_header_labels))
