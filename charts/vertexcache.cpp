@@ -41,6 +41,25 @@ void map_block(const Axis::PixelMap &map_x, const Axis::PixelMap &map_y, const Q
         ys[k] = map_y(points[k].y());
 }
 
+// How many of the points, from the first, lie above x = 0: tested a few
+// dozen at a time in a loop without an exit, which vectorises.
+int leading_positive(const QPointF *points, int count)
+{
+    constexpr int step = 32;
+    int i = 0;
+    while (i + step <= count) {
+        int all = 1;
+        for (int k = 0; k < step; ++k)
+            all &= points[i + k].x() > 0;
+        if (!all)
+            break;
+        i += step;
+    }
+    while (i < count && points[i].x() > 0)
+        ++i;
+    return i;
+}
+
 // Writes vertices with the index of the point each stands for. Given an area,
 // a vertex equal to the last one added is left out inside it, except the
 // first two and the last (see repeat_safe_area in series.cpp).
@@ -253,12 +272,9 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
         } else {
             while (i < stop) {
                 if (direct && open.count == 1) {
-                    const QPointF *p = data + i;
-                    const QPointF *const last = data + stop;
-                    while (p != last && p->x() > 0)
-                        ++p;
-                    add_block(i - 1, int(p - data) - i);
-                    i = int(p - data);
+                    const int run_end = i + leading_positive(data + i, stop - i);
+                    add_block(i - 1, run_end - i);
+                    i = run_end;
                     open = Mean();
                     open.add(data[i - 1]);
                     open_index = i - 1;
