@@ -87,15 +87,22 @@ void floor_readline(benchmark::State &state, const Log *log)
     }
 }
 
+// An empty station with the log open, as a station is before it loads one.
+TestStation *open_station(const Log &log)
+{
+    auto *station = new TestStation(nullptr, nullptr);
+    station->data_log = new QFile(log.path);
+    station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
+    return station;
+}
+
 // Into an empty station, as after New Test or in a new preview station: the
 // station is made and destroyed outside the timing.
 void ours_read_log_file(benchmark::State &state, const Log *log)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto *station = new TestStation(nullptr, nullptr);
-        station->data_log = new QFile(log->path);
-        station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
+        TestStation *station = open_station(*log);
         state.ResumeTiming();
         if (!station->read_log_file())
             state.SkipWithError("the log did not read");
@@ -121,6 +128,17 @@ long status_kb(const char *name)
     return -1;
 }
 
+// Loads the log once and frees it again. A forked child shares the parent's
+// library code and data (the text codec's tables among them) but has to map
+// each page anew on first use; that would count as memory of the first load
+// although the parent holds those pages already.
+void warm_up(const Log &log)
+{
+    TestStation *station = open_station(log);
+    station->read_log_file();
+    delete station;
+}
+
 struct Memory
 {
     long peak_kb = -1; // the resident memory one load added at its highest
@@ -128,7 +146,8 @@ struct Memory
 };
 
 // One load in a child process, so that no earlier load's memory or peak
-// counts: the peak is reset (clear_refs 5) to the resident size before it.
+// counts: the peak is reset (clear_refs 5) to the resident size before it,
+// after a warm-up load (see warm_up) and with freed memory given back.
 Memory load_memory(const Log &log)
 {
     int channel[2];
@@ -138,9 +157,8 @@ Memory load_memory(const Log &log)
     if (child == 0) {
         close(channel[0]);
         Memory m;
-        auto *station = new TestStation(nullptr, nullptr);
-        station->data_log = new QFile(log.path);
-        station->data_log->open(QIODevice::ReadWrite | QIODevice::Text);
+        warm_up(log);
+        TestStation *station = open_station(log);
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kb("VmRSS:");

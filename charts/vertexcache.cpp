@@ -27,7 +27,11 @@ bool same_map(const Axis::PixelMap &a, const Axis::PixelMap &b)
 constexpr int chunk = 4096;
 
 // Maps a block of points to whole pixels, one axis at a time, in loops that
-// vectorise.
+// vectorise; on processors with AVX2 four values at a time. AVX2 alone
+// brings no fused multiply-add, so every pixel is rounded as before.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void map_block(const Axis::PixelMap &map_x, const Axis::PixelMap &map_y, const QPointF *points,
                int count, int *xs, int *ys)
 {
@@ -35,6 +39,25 @@ void map_block(const Axis::PixelMap &map_x, const Axis::PixelMap &map_y, const Q
         xs[k] = map_x(points[k].x());
     for (int k = 0; k < count; ++k)
         ys[k] = map_y(points[k].y());
+}
+
+// How many of the points, from the first, lie above x = 0: tested a few
+// dozen at a time in a loop without an exit, which vectorises.
+int leading_positive(const QPointF *points, int count)
+{
+    constexpr int step = 32;
+    int i = 0;
+    while (i + step <= count) {
+        int all = 1;
+        for (int k = 0; k < step; ++k)
+            all &= points[i + k].x() > 0;
+        if (!all)
+            break;
+        i += step;
+    }
+    while (i < count && points[i].x() > 0)
+        ++i;
+    return i;
 }
 
 // Writes vertices with the index of the point each stands for. Given an area,
@@ -61,18 +84,47 @@ public:
     // mispredicted branch per vertex would cost more than the comparisons.
     void add(int x, int y, int index)
     {
-        const bool repeat = skipping & (out >= 2) & (x == last_x) & (y == last_y)
-                            & (unsigned(x - left) <= width) & (unsigned(y - top) <= height);
+        const bool repeat = (out >= 2) & repeats(x, y, last_x, last_y);
         pixels[out] = QPointF(x, y);
         indexes[out] = index;
         out += !repeat;
         last_x = x; // a repeat equals them anyway
         last_y = y;
     }
+    // Adds a block of mapped points as add() does one by one. Once two
+    // vertices are out, whether a vertex repeats no longer depends on what
+    // was kept, so the tests run as a loop of their own that vectorises and
+    // the copying loop only stores and advances.
+    void add_block(const int *xs, const int *ys, int from, int count)
+    {
+        int k = 0;
+        for (; k < count && out < 2; ++k)
+            add(xs[k], ys[k], from + k);
+        if (k == count)
+            return;
+        unsigned char keep[chunk];
+        const int start = k;
+        keep[start] = !repeats(xs[start], ys[start], last_x, last_y);
+        for (int j = start + 1; j < count; ++j)
+            keep[j] = !repeats(xs[j], ys[j], xs[j - 1], ys[j - 1]);
+        for (int j = start; j < count; ++j) {
+            pixels[out] = QPointF(xs[j], ys[j]);
+            indexes[out] = from + j;
+            out += keep[j];
+        }
+        last_x = xs[count - 1];
+        last_y = ys[count - 1];
+    }
     void add_last(int x, int y, int index)
     {
         pixels[out] = QPointF(x, y);
         indexes[out++] = index;
+    }
+
+    bool repeats(int x, int y, int previous_x, int previous_y) const
+    {
+        return skipping & (x == previous_x) & (y == previous_y) & (unsigned(x - left) <= width)
+               & (unsigned(y - top) <= height);
     }
 
     const bool skipping;
@@ -212,8 +264,7 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
         // Maps points [from, from + count) and adds them as vertices.
         const auto add_block = [&](int from, int count) {
             map_block(map_x, map_y, data + from, count, xs, ys);
-            for (int k = 0; k < count; ++k)
-                sink.add(xs[k], ys[k], from + k);
+            sink.add_block(xs, ys, from, count);
         };
         if (key.plain) {
             add_block(i, stop - i);
@@ -221,12 +272,9 @@ void VertexCache::add_lines(const QVector<QPointF> &points, int end)
         } else {
             while (i < stop) {
                 if (direct && open.count == 1) {
-                    const QPointF *p = data + i;
-                    const QPointF *const last = data + stop;
-                    while (p != last && p->x() > 0)
-                        ++p;
-                    add_block(i - 1, int(p - data) - i);
-                    i = int(p - data);
+                    const int run_end = i + leading_positive(data + i, stop - i);
+                    add_block(i - 1, run_end - i);
+                    i = run_end;
                     open = Mean();
                     open.add(data[i - 1]);
                     open_index = i - 1;
