@@ -1,5 +1,6 @@
 #include "device/kelvane.h"
 
+#include "device/serialport.h"
 #include "settings/clock.h"
 #include "settings/durationtext.h"
 #include "settings/gui.h"
@@ -38,15 +39,13 @@ bool read_reading(const QString &field, double &value)
 
 Kelvane::Kelvane(const QString &name)
 {
-    port.setPortName(name);
-    port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     connect(&port, &QSerialPort::readyRead, this, &Kelvane::receive_data);
     connect(&port, &QSerialPort::errorOccurred, this, &Kelvane::handle_port_error);
     reopen_timer.setInterval(1000);
     connect(&reopen_timer, &QTimer::timeout, this, &Kelvane::try_reopen);
-    // A port that fails to open is not reported: the silence shows on the
-    // panel while the link keeps trying it.
-    port.open(QIODevice::ReadWrite);
+    // A port that fails to open shows as silence on the panel while the link
+    // keeps trying it.
+    open_serial_port(port, name);
 }
 
 Kelvane::~Kelvane()

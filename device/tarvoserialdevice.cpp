@@ -1,5 +1,6 @@
 #include "device/tarvoserialdevice.h"
 
+#include "device/serialport.h"
 #include "settings/gui.h"
 
 namespace {
@@ -29,12 +30,10 @@ void append_escaped(QByteArray &frame, char byte)
 
 TarvoSerialDevice::TarvoSerialDevice(const QString &name)
 {
-    port.setPortName(name);
-    port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     connect(&port, &QSerialPort::readyRead, this, &TarvoSerialDevice::slot_receive_response);
     connect(&command_timer, &QTimer::timeout, this, &TarvoSerialDevice::slot_command_timeout);
-    // A port that fails to open is not reported: no responses arrive.
-    port.open(QIODevice::ReadWrite);
+    // A port that fails to open gives no responses.
+    open_serial_port(port, name);
     command_timer.start(command_interval_ms);
 }
 

@@ -1,23 +1,15 @@
 #include "ptypeer.h"
 
+#include "rawpty.h"
+
 #include <QSocketNotifier>
 #include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 PtyPeer::PtyPeer(QObject *parent) : QObject(parent)
 {
-    char name[256] = {};
-    termios mode;
-    cfmakeraw(&mode);
-    if (openpty(&master_fd, &slave_fd, name, &mode, nullptr) != 0) {
-        master_fd = slave_fd = -1;
+    if (!open_raw_pty(master_fd, slave_fd, slave_path))
         return;
-    }
-    slave_path = QString::fromLocal8Bit(name);
-    fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
     reader = new QSocketNotifier(master_fd, QSocketNotifier::Read, this);
     writer = new QSocketNotifier(master_fd, QSocketNotifier::Write, this);
     writer->setEnabled(false);

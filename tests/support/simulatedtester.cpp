@@ -1,25 +1,17 @@
 #include "simulatedtester.h"
 
+#include "rawpty.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 SimulatedTester::SimulatedTester(QObject *parent) : QObject(parent)
 {
-    char name[256] = {};
-    termios raw;
-    cfmakeraw(&raw);
-    if (openpty(&master_fd, &slave_fd, name, &raw, nullptr) != 0) {
-        master_fd = slave_fd = -1;
+    if (!open_raw_pty(master_fd, slave_fd, slave_path))
         return;
-    }
-    slave_path = QString::fromLocal8Bit(name);
-    fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
     notifier = new QSocketNotifier(master_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &SimulatedTester::read_master);
     write_notifier = new QSocketNotifier(master_fd, QSocketNotifier::Write, this);

@@ -1,0 +1,10 @@
+#include "device/serialport.h"
+
+#include <QSerialPort>
+
+void open_serial_port(QSerialPort &port, const QString &name)
+{
+    port.setPortName(name);
+    port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    port.open(QIODevice::ReadWrite);
+}

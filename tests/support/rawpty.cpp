@@ -1,0 +1,19 @@
+#include "rawpty.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+
+bool open_raw_pty(int &master_fd, int &slave_fd, QString &slave_path)
+{
+    char name[256] = {};
+    termios raw;
+    cfmakeraw(&raw);
+    if (openpty(&master_fd, &slave_fd, name, &raw, nullptr) != 0) {
+        master_fd = slave_fd = -1;
+        return false;
+    }
+    slave_path = QString::fromLocal8Bit(name);
+    fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+    return true;
+}
