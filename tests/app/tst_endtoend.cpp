@@ -64,14 +64,6 @@ QList<Section> parse_data_log(const QStringList &lines, QString &error)
     return sections;
 }
 
-QStringList lines_of(const QString &path)
-{
-    QStringList lines = QString::fromUtf8(test_file_content(path)).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 } // namespace
 
 // A whole test run from the window, the way a technician runs one: a tester
@@ -172,8 +164,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 Ah counted, %2 Ah taken").arg(engine_ah).arg(sim->true_discharged_ah)));
 
         const QString base = environment->path(QStringLiteral("Sample Profile_SP000"));
-        const QStringList events = lines_of(base + QStringLiteral(".txt"));
-        const QStringList data = lines_of(base + QStringLiteral(".csv"));
+        const QStringList events = test_file_lines(base + QStringLiteral(".txt"));
+        const QStringList data = test_file_lines(base + QStringLiteral(".csv"));
 
         window->close();
         window.reset();
@@ -181,8 +173,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(sim->state_letter, 'O');
         // Closing left both logs as they were.
-        QCOMPARE(lines_of(base + QStringLiteral(".txt")), events);
-        QCOMPARE(lines_of(base + QStringLiteral(".csv")), data);
+        QCOMPARE(test_file_lines(base + QStringLiteral(".txt")), events);
+        QCOMPARE(test_file_lines(base + QStringLiteral(".csv")), data);
 
         check_events(events);
         check_data(data, engine_ah);

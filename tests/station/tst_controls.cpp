@@ -68,13 +68,7 @@ private:
         return run_lines_until(*sim, *link, [&] { return station->phase() == phase; }, 30000, max_lines);
     }
 
-    void answer_files(QStringList files)
-    {
-        answerer->dialog_handler = [files](QWidget *modal) mutable {
-            if (!choose_file(modal, files.isEmpty() ? QString() : files.takeFirst()))
-                qobject_cast<QDialog *>(modal)->reject();
-        };
-    }
+    void answer_files(const QStringList &files) { answer_file_dialogs(*answerer, files); }
 
 private slots:
     void init()

@@ -1,5 +1,6 @@
 #include "stationdriver.h"
 
+#include "modalanswerer.h"
 #include "testerline.h"
 
 #include "station/preexistinglogfiledialog.h"
@@ -48,4 +49,12 @@ bool choose_log_option(QWidget *modal, char letter)
     dialog->findChild<QRadioButton *>(name)->click();
     dialog->findChild<QPushButton *>("pbConfirm")->click();
     return true;
+}
+
+void answer_file_dialogs(ModalAnswerer &answerer, QStringList files)
+{
+    answerer.dialog_handler = [files](QWidget *modal) mutable {
+        if (!choose_file(modal, files.isEmpty() ? QString() : files.takeFirst()))
+            qobject_cast<QDialog *>(modal)->reject();
+    };
 }

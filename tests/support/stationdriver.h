@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
 class Kelvane;
+class ModalAnswerer;
 class QWidget;
 class SimulatedTester;
 
@@ -19,3 +21,7 @@ bool run_lines_until(SimulatedTester &sim, const Kelvane &link, const std::funct
 // letter. False when the widget is not of that kind.
 bool choose_file(QWidget *modal, const QString &path);
 bool choose_log_option(QWidget *modal, char letter);
+
+// Sets the answerer's dialog handler so that each file dialog takes the next
+// of files (and is cancelled once they run out); any other dialog is rejected.
+void answer_file_dialogs(ModalAnswerer &answerer, QStringList files);

@@ -15,3 +15,11 @@ QByteArray test_file_content(const QString &path)
         return "<missing>";
     return file.readAll();
 }
+
+QStringList test_file_lines(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(test_file_content(path)).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
