@@ -7,3 +7,11 @@
 bool write_test_file(const QString &path, const QByteArray &content);
 // "<missing>" when the file cannot be opened.
 QByteArray test_file_content(const QString &path);
+
+// Two ways a file stops taking writes that need no permission trick, so they
+// work as root too: "file replaced by a folder" and "folder gone". The rows go
+// into the current _data() table, in a QString column "failure".
+void add_unwritable_file_rows();
+// Does to the existing file at path what the row names; false when it could
+// not.
+bool make_file_unwritable(const QString &path, const QString &failure);
