@@ -45,7 +45,7 @@ bool ConfigFile::read()
 bool ConfigFile::write()
 {
     const QString path = file->fileName();
-    if (QFileInfo::exists(path) && !QFileInfo(path).isWritable()) {
+    if (read_only()) {
         Gui::show_error(QStringLiteral("Settings file (%1) is read-only.").arg(path));
         return false;
     }
@@ -66,6 +66,12 @@ bool ConfigFile::write()
         return false;
     }
     return out.commit();
+}
+
+bool ConfigFile::read_only() const
+{
+    const QFileInfo info(file->fileName());
+    return info.exists() && !info.isWritable();
 }
 
 void ConfigFile::get_or_create_section(const QString &name, ConfigSection *&out)

@@ -27,6 +27,9 @@ public:
     // temporary file that replaces the old one only once complete, so a
     // failure part-way leaves the previous settings intact.
     bool write();
+    // An existing file that cannot be written: write() refuses it with its
+    // own box.
+    bool read_only() const;
 
     void get_or_create_section(const QString &name, ConfigSection *&out);
     bool find_section(const QString &name, ConfigSection *&out) const;

@@ -26,6 +26,8 @@ const QString key_log_all_telemetry = QStringLiteral("log_all_telemetry");
 const QString key_tarvo_qa_station = QStringLiteral("tarvo_qa_station");
 
 QString directory_override;
+QString executable_directory_override;
+std::function<bool(const QString &)> writable_check;
 
 // Every getter falls back to its default: the target is left alone when the
 // key is missing or does not convert.
@@ -36,14 +38,23 @@ T get(const QString &section, const QString &key, T fallback)
     return fallback;
 }
 
-// The rewrite of the file after a legacy key moved; false, said to the user,
-// when it failed.
-bool write_migration(const QString &path)
+// Every write of the settings file goes through here, so that no failure is
+// silent: the store shows its own box for a read-only file, this one for any
+// other failure. A write asked for while such a box is open (the main
+// window's timer goes on ticking behind it) is not tried and adds no box; the
+// store keeps its values for the next write.
+bool write_store()
 {
-    if (Settings::store->write())
-        return true;
-    Gui::show_error(QStringLiteral("Unable to write %1.").arg(path));
-    return false;
+    static bool writing = false;
+    if (writing)
+        return false;
+    writing = true;
+    const bool read_only = Settings::store->read_only();
+    const bool written = Settings::store->write();
+    if (!written && !read_only)
+        Gui::show_error(QStringLiteral("Unable to write %1.").arg(Settings::store->file->fileName()));
+    writing = false;
+    return written;
 }
 
 QString get_text(const QString &section, const QString &key)
@@ -105,12 +116,20 @@ void Settings::set_test_station_width_px(int value)
 
 bool Settings::is_portable()
 {
-    return is_portable_directory(QCoreApplication::applicationDirPath());
+    const QString directory = executable_directory();
+    const bool writable = writable_check ? writable_check(directory) : QFileInfo(directory).isWritable();
+    return is_portable_directory(directory, writable);
 }
 
-bool Settings::is_portable_directory(const QString &executable_directory)
+bool Settings::is_portable_directory(const QString &executable_directory, bool writable)
 {
-    return !executable_directory.contains(QLatin1String("Program Files"), Qt::CaseSensitive);
+    return writable && !executable_directory.contains(QLatin1String("Program Files"), Qt::CaseSensitive);
+}
+
+QString Settings::executable_directory()
+{
+    return executable_directory_override.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                   : executable_directory_override;
 }
 
 QString Settings::settings_directory()
@@ -118,13 +137,13 @@ QString Settings::settings_directory()
     if (!directory_override.isEmpty())
         return directory_override;
     if (is_portable())
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Settings"));
+        return QDir(executable_directory()).filePath(QStringLiteral("Settings"));
     return per_user_directory();
 }
 
 QString Settings::data_directory()
 {
-    return is_portable() ? QCoreApplication::applicationDirPath() : per_user_directory();
+    return is_portable() ? executable_directory() : per_user_directory();
 }
 
 QString Settings::settings_file_path()
@@ -156,9 +175,9 @@ bool Settings::load()
 
     if (!QFileInfo::exists(path)) {
         set_chart_refresh_rate_hz(3);
-        return store->write();
+        return write_store();
     }
-    if (!QFileInfo(path).isWritable()) {
+    if (store->read_only()) {
         Gui::show_error(QStringLiteral("Settings file (%1) is read-only.").arg(path));
         return false;
     }
@@ -175,13 +194,13 @@ bool Settings::load()
         ConfigSection *directories = nullptr;
         if (store->find_section(section_directories, directories))
             directories->remove_key(key_archive_directory);
-        if (!write_migration(path))
+        if (!write_store())
             return false;
     }
     ConfigSection *misc = nullptr;
     if (store->find_section(section_misc, misc) && misc->values.contains(key_log_all_telemetry)) {
         misc->remove_key(key_log_all_telemetry);
-        if (!write_migration(path))
+        if (!write_store())
             return false;
     }
     return true;
@@ -189,10 +208,20 @@ bool Settings::load()
 
 bool Settings::save()
 {
-    return store->write();
+    return write_store();
 }
 
 void Settings::set_directory_override(const QString &directory)
 {
     directory_override = directory.isEmpty() ? QString() : QDir::cleanPath(directory);
+}
+
+void Settings::set_executable_directory_override(const QString &directory)
+{
+    executable_directory_override = directory;
+}
+
+void Settings::set_writable_check(std::function<bool(const QString &)> check)
+{
+    writable_check = std::move(check);
 }

@@ -3,6 +3,7 @@
 #include "settings/configfile.h"
 
 #include <QString>
+#include <functional>
 
 // The application's settings file "kelvane.cfg": one typed getter (and setter
 // where the application changes the value) per key, each with its section
@@ -39,10 +40,14 @@ void set_chart_refresh_rate_hz(int value);
 void set_test_station_width_px(int value);
 
 // Portable unless the executable's directory contains "Program Files"
-// (case-sensitive) anywhere.
+// (case-sensitive) anywhere or cannot be written by the user: a copy
+// installed in, say, /usr/local/bin keeps its files per user.
 bool is_portable();
-// The same rule applied to a given executable directory.
-bool is_portable_directory(const QString &executable_directory);
+// The same rule applied to a given executable directory and whether the user
+// can write into it.
+bool is_portable_directory(const QString &executable_directory, bool writable);
+// The running executable's directory.
+QString executable_directory();
 
 // Holds the settings file and the battery profiles file. Portable: the
 // "Settings" folder inside the executable's directory; otherwise the per-user
@@ -59,15 +64,21 @@ QString portability_mode_text();
 
 // Creates the directory when missing, checks that it and the file are
 // writable, reads the file and migrates the legacy keys, or writes the
-// first-run defaults. False (after one error box, except when a first-run file
-// cannot be created) means the application must end.
+// first-run defaults. False (after one error box) means the application must
+// end.
 bool load();
-// Writes the store; false after the read-only box or a failed write.
+// Writes the store; a failure shows one box naming the file (the read-only
+// box, or "Unable to write %1.") and gives false. The store keeps every value.
 bool save();
 
 // Test seam: a non-empty directory replaces settings_directory() (taken with
 // QDir::cleanPath, so without a trailing separator); empty restores the
 // normal choice. Tests only.
 void set_directory_override(const QString &directory);
+// Test seams: a non-empty directory stands for the executable's directory,
+// and a check replaces QFileInfo::isWritable on it; empty values restore the
+// real ones. Tests only.
+void set_executable_directory_override(const QString &directory);
+void set_writable_check(std::function<bool(const QString &)> check);
 
 } // namespace Settings

@@ -98,9 +98,10 @@ bool TestStation::begin_log()
     }
 
     // An overwritten log that could not be deleted is emptied, so that no old
-    // line survives behind the new header; one that cannot be emptied either
-    // is not written to.
-    if (!data_log->resize(0)) {
+    // line survives behind the new header and no old event among the new
+    // test's; one that cannot be emptied either is not written to. A new
+    // data log beside an old event log alone still appends to it.
+    if (!data_log->resize(0) || (overwrite && !event_log->resize(0))) {
         unload_test_data();
         return false;
     }

@@ -112,15 +112,15 @@ void TestStation::on_pbGeneratePDF_clicked()
     QString header = Settings::header_image_filename();
     if (header.isEmpty())
         header = QStringLiteral(":/tarvo_pdf_header.png");
-    if (!QFile::exists(header)) {
+    // A file that is not an image the report can read is as good as missing,
+    // and the user is told the same.
+    const QImage image(header);
+    if (image.isNull()) {
         Gui::show_error(QStringLiteral("PDF header file (%1) does not exist.").arg(header));
     } else {
-        const QImage image(header);
-        if (!image.isNull()) {
-            const int width = W - 2 * (3 * R / 4);
-            const int height = int(qint64(width) * image.height() / image.width());
-            painter.drawImage(QRect(3 * R / 4, R / 2, width, height), image);
-        }
+        const int width = W - 2 * (3 * R / 4);
+        const int height = int(qint64(width) * image.height() / image.width());
+        painter.drawImage(QRect(3 * R / 4, R / 2, width, height), image);
     }
 
     painter.setFont(QFont(family, 16));

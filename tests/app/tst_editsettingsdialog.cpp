@@ -237,6 +237,25 @@ private slots:
         QCOMPARE(Settings::header_image_filename(), QString());
     }
 
+    // The chosen values cannot reach the file: the user is told which file,
+    // and the values stay in use for this run.
+    void failed_save_is_told_data() { add_unwritable_file_rows(); }
+    void failed_save_is_told()
+    {
+        QFETCH(QString, failure);
+        const QString path = Settings::settings_file_path();
+        QVERIFY(make_file_unwritable(path, failure));
+        ModalAnswerer answerer;
+        EditSettingsDialog dialog;
+        dialog.show();
+        child<QCheckBox>(dialog, "cbShowDebugInformation")->click();
+        button(dialog, "pbOK")->click();
+        QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unable to write %1.").arg(path)});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(Settings::show_debug_info());
+    }
+
     void stored_rate_is_clamped_data()
     {
         QTest::addColumn<int>("stored");

@@ -399,6 +399,27 @@ private slots:
         QVERIFY(test_file_content(Settings::settings_file_path()) != marker);
     }
 
+    // A width that cannot be saved is told once: the width stays in memory,
+    // so the ticks after it neither write nor raise another box.
+    void unsaved_width_is_told_once_data() { add_unwritable_file_rows(); }
+    void unsaved_width_is_told_once()
+    {
+        QFETCH(QString, failure);
+        make_window();
+        TestStation *station = add_station();
+        QVERIFY(station);
+        ModalAnswerer answerer;
+        const QString path = Settings::settings_file_path();
+        QVERIFY(make_file_unwritable(path, failure));
+        // Whether or not the window's own timer saved it already, the next
+        // tick saves the width again.
+        Settings::set_test_station_width_px(station->width() + 7);
+        for (int i = 0; i < 5; ++i)
+            blink();
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unable to write %1.").arg(path)});
+        QCOMPARE(Settings::test_station_width_px(), station->width());
+    }
+
     void refresh_rate_gives_a_working_timer_data()
     {
         QTest::addColumn<int>("rate");

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -46,6 +48,9 @@ private slots:
     void cleanup()
     {
         Settings::set_directory_override(QString());
+        Settings::set_executable_directory_override(QString());
+        Settings::set_writable_check(nullptr);
+        qunsetenv("XDG_DATA_HOME");
         temp.reset();
     }
 
@@ -73,21 +78,79 @@ private slots:
     void portability_rule_data()
     {
         QTest::addColumn<QString>("directory");
+        QTest::addColumn<bool>("writable");
         QTest::addColumn<bool>("portable");
-        QTest::newRow("Program Files") << "C:/Program Files/Battery Tester" << false;
-        QTest::newRow("Program Files (x86)") << "C:/Program Files (x86)/Battery Tester" << false;
-        QTest::newRow("anywhere") << "D:/tools/my Program Filesystem" << false;
-        QTest::newRow("lower case") << "C:/program files/Battery Tester" << true;
-        QTest::newRow("upper case") << "C:/PROGRAM FILES/Battery Tester" << true;
-        QTest::newRow("ProgramFiles") << "C:/ProgramFiles/Battery Tester" << true;
-        QTest::newRow("desktop") << "C:/Users/tech/Desktop/Battery Tester" << true;
+        QTest::newRow("Program Files") << "C:/Program Files/Battery Tester" << true << false;
+        QTest::newRow("Program Files (x86)") << "C:/Program Files (x86)/Battery Tester" << true << false;
+        QTest::newRow("anywhere") << "D:/tools/my Program Filesystem" << true << false;
+        QTest::newRow("lower case") << "C:/program files/Battery Tester" << true << true;
+        QTest::newRow("upper case") << "C:/PROGRAM FILES/Battery Tester" << true << true;
+        QTest::newRow("ProgramFiles") << "C:/ProgramFiles/Battery Tester" << true << true;
+        QTest::newRow("desktop") << "C:/Users/tech/Desktop/Battery Tester" << true << true;
+        QTest::newRow("build folder") << "/home/tech/battery-tester/build" << true << true;
+        QTest::newRow("installed") << "/usr/local/bin" << false << false;
+        QTest::newRow("unwritable desktop") << "C:/Users/tech/Desktop/Battery Tester" << false << false;
+        QTest::newRow("unwritable Program Files") << "C:/Program Files/Battery Tester" << false << false;
     }
 
     void portability_rule()
     {
         QFETCH(QString, directory);
+        QFETCH(bool, writable);
         QFETCH(bool, portable);
-        QCOMPARE(Settings::is_portable_directory(directory), portable);
+        QCOMPARE(Settings::is_portable_directory(directory, writable), portable);
+    }
+
+    // The executable's folder and whether the user may write into it decide
+    // where the files go; as root every folder is writable, so the check is
+    // faked. "real" keeps the real check on a temporary (writable) folder.
+    void paths_follow_the_executable_folder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("writable");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("writable folder") << "build" << "real" << true;
+        QTest::newRow("writable, said so") << "build" << "yes" << true;
+        QTest::newRow("installed") << "usr/local/bin" << "no" << false;
+        QTest::newRow("Program Files") << "Program Files/Battery Tester" << "yes" << false;
+    }
+
+    void paths_follow_the_executable_folder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, writable);
+        QFETCH(bool, portable);
+        Settings::set_directory_override(QString());
+        const QString exe_dir = temp->filePath(folder);
+        QVERIFY(QDir().mkpath(exe_dir));
+        Settings::set_executable_directory_override(exe_dir);
+        QStringList checked;
+        if (writable != "real") {
+            Settings::set_writable_check([&checked, writable](const QString &path) {
+                checked << path;
+                return writable == "yes";
+            });
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(temp->filePath("user data")));
+        const QString per_user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(per_user.startsWith(temp->filePath("user data") + "/"));
+
+        QCOMPARE(Settings::executable_directory(), exe_dir);
+        QCOMPARE(Settings::is_portable(), portable);
+        if (writable != "real")
+            QVERIFY(checked.contains(exe_dir));
+        QCOMPARE(Settings::portability_mode_text(), portable ? QStringLiteral("Portable") : QStringLiteral("Non-Portable"));
+        const QString settings_dir = portable ? exe_dir + "/Settings" : per_user;
+        QCOMPARE(Settings::settings_directory(), settings_dir);
+        QCOMPARE(Settings::data_directory(), portable ? exe_dir : per_user);
+        QCOMPARE(Settings::settings_file_path(), settings_dir + "/kelvane.cfg");
+
+        // A first start puts the file there, and only there.
+        ModalAnswerer answerer;
+        QVERIFY(Settings::load());
+        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(test_file_content(settings_dir + "/kelvane.cfg"), QByteArray("[misc]\nchart_refresh_rate_hz=3\n\n"));
+        QCOMPARE(QDir(exe_dir).exists("Settings"), portable);
     }
 
     void first_run_creates_directory_and_file()
@@ -118,14 +181,15 @@ private slots:
     }
 
     // A dangling link stands where the file would go: the directory is
-    // writable, the file cannot be created.
+    // writable, the file cannot be created. The user is told which file.
     void first_run_file_cannot_be_created()
     {
         QVERIFY(QDir().mkpath(directory));
         QVERIFY(QFile::link(temp->filePath("missing/target.cfg"), file_path));
         ModalAnswerer answerer;
         QVERIFY(!Settings::load());
-        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(answerer.titles, QStringList({"Error"}));
+        QCOMPARE(answerer.texts, QStringList({QStringLiteral("Unable to write %1.").arg(file_path)}));
     }
 
     // Each failure shows one box naming the path and leaves the file alone.
@@ -273,6 +337,51 @@ private slots:
         QVERIFY(!Settings::save());
         QCOMPARE(answerer.texts, QStringList({QStringLiteral("Settings file (%1) is read-only.").arg(file_path)}));
         QCOMPARE(test_file_content(file_path), QByteArray("[misc]\nchart_refresh_rate_hz=3\n\n"));
+    }
+
+    // Whatever stops the write, one box names the file; the store keeps the
+    // value, and the next save that can write stores it.
+    void save_failure_is_named_data() { add_unwritable_file_rows(); }
+
+    void save_failure_is_named()
+    {
+        QFETCH(QString, failure);
+        QVERIFY(Settings::load());
+        Settings::set_log_directory("/chosen/logs");
+        QVERIFY(make_file_unwritable(file_path, failure));
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::save());
+        QCOMPARE(answerer.titles, QStringList({"Error"}));
+        QCOMPARE(answerer.texts, QStringList({QStringLiteral("Unable to write %1.").arg(file_path)}));
+        QCOMPARE(Settings::log_directory(), QStringLiteral("/chosen/logs"));
+
+        // A folder in its place goes; a missing one counts as removed.
+        QVERIFY(QDir(file_path).removeRecursively());
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(Settings::save());
+        QCOMPARE(answerer.seen(), 1);
+        QVERIFY(test_file_content(file_path).contains("log_directory=/chosen/logs\n"));
+    }
+
+    // A save asked for while the box of a failed one is still open (the main
+    // window's timer ticks on behind it) adds no box of its own.
+    void save_while_its_failure_box_is_open_adds_none()
+    {
+        QVERIFY(Settings::load());
+        QVERIFY(make_file_unwritable(file_path, "folder gone"));
+        ModalAnswerer answerer;
+        int nested = 0;
+        bool nested_result = true;
+        answerer.box_inspector = [&](QMessageBox *) {
+            if (nested++ == 0)
+                nested_result = Settings::save();
+        };
+        QVERIFY(!Settings::save());
+        QVERIFY(!nested_result);
+        QCOMPARE(answerer.seen(), 1);
+        // Once the box is closed, the next failing save is told again.
+        QVERIFY(!Settings::save());
+        QCOMPARE(answerer.seen(), 2);
     }
 
     void archive_directory_migrates()

@@ -188,15 +188,32 @@ private slots:
         QVERIFY(station->begin_log());
         QVERIFY(QFile::exists(txt()));
         QCOMPARE(test_file_content(csv()), new_header);
+        // The old test's events are gone too: only the new test's follow.
+        QCOMPARE(test_file_content(txt()), QByteArray());
+        station->log_event(QStringLiteral("next"));
+        QCOMPARE(test_file_content(txt()), QByteArray("2026-03-01 12:00:00 next\n"));
         station->close_log_files();
+    }
+
+    // A log that can be neither deleted nor emptied (here a device behind a
+    // link in a folder that refuses deletions) is not written to.
+    void overwrite_of_a_log_that_cannot_be_emptied_is_refused_data()
+    {
+        QTest::addColumn<bool>("data_log_stuck");
+        QTest::newRow("data log") << true;
+        QTest::newRow("event log") << false;
     }
 
     void overwrite_of_a_log_that_cannot_be_emptied_is_refused()
     {
-        // A data log that can be neither deleted nor emptied (here a device
-        // behind a link in a folder that refuses deletions).
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), csv()));
-        QVERIFY(write_test_file(txt(), old_events));
+        QFETCH(bool, data_log_stuck);
+        if (data_log_stuck) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), csv()));
+            QVERIFY(write_test_file(txt(), old_events));
+        } else {
+            QVERIFY(write_test_file(csv(), old_log));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), txt()));
+        }
         ReadOnlyPath lock(dir.path());
         if (!lock.ok())
             QSKIP("cannot make the folder read-only here");
@@ -205,7 +222,8 @@ private slots:
         QVERIFY(!station->data_log);
         QVERIFY(!station->event_log);
         QCOMPARE(station->phase(), 0);
-        QCOMPARE(test_file_content(txt()), old_events);
+        if (data_log_stuck)
+            QCOMPARE(test_file_content(txt()), old_events);
     }
 
     void append_continues_after_the_last_line()

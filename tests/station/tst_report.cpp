@@ -549,13 +549,38 @@ private slots:
         }
     }
 
-    void a_missing_header_image_is_named()
+    // A header that is missing, or there but no image the report can read,
+    // is named; the report goes on without it.
+    void an_unusable_header_image_is_named_data()
     {
-        const QString missing = dir.filePath(QStringLiteral("no such header.png"));
-        Settings::set_header_image_filename(missing);
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not an image") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("cut-short image") << "cut";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void an_unusable_header_image_is_named()
+    {
+        QFETCH(QString, kind);
+        const QString header = dir.filePath(QStringLiteral("header image.png"));
+        if (kind == QLatin1String("text")) {
+            QVERIFY(write_test_file(header, "not a picture\n"));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(write_test_file(header, QByteArray()));
+        } else if (kind == QLatin1String("cut")) {
+            QImage image(400, 40, QImage::Format_RGB32);
+            image.fill(QColor(0, 0, 255));
+            QVERIFY(image.save(header));
+            QVERIFY(write_test_file(header, test_file_content(header).left(30)));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(header));
+        }
+        Settings::set_header_image_filename(header);
         load_fixture();
         generate();
-        QCOMPARE(answerer->texts, QStringList{QStringLiteral("PDF header file (%1) does not exist.").arg(missing)});
+        QCOMPARE(answerer->texts, QStringList{QStringLiteral("PDF header file (%1) does not exist.").arg(header)});
         QVERIFY(pdf_text(report_file()).contains(QStringLiteral("Battery Discharge Test Results")));
         QCOMPARE(opened.size(), 1);
     }
