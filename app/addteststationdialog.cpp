@@ -17,6 +17,8 @@ AddTestStationDialog::AddTestStationDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("New Test Station"));
+    waiting_timer.setInterval(1000);
+    connect(&waiting_timer, &QTimer::timeout, this, &AddTestStationDialog::show_waiting_text);
     on_pbRefreshPortList_clicked();
 }
 
@@ -44,15 +46,28 @@ void AddTestStationDialog::delete_device()
     delete old;
 }
 
+void AddTestStationDialog::show_waiting_text()
+{
+    if (!device || device->id != -1) {
+        waiting_timer.stop();
+        return;
+    }
+    QString text = QStringLiteral("Attempting to read Kelvane ID...");
+    const QString failure = device->open_failure_text();
+    if (!failure.isEmpty())
+        text += QLatin1Char('\n') + failure;
+    ui->laStationID->setText(text);
+}
+
 void AddTestStationDialog::slot_measurement()
 {
+    waiting_timer.stop();
     ui->laStationID->setText(QStringLiteral("Test Station %1").arg(device->id));
     if (awaiting_off && device->state == Kelvane::Off) {
         // Cleared before the box: lines keep arriving while it is open.
         awaiting_off = false;
-        QMessageBox::information(nullptr, QStringLiteral("Notice"),
-                                 QStringLiteral("The Kelvane has switched to the 'off' state. You may now proceed."),
-                                 QMessageBox::Ok);
+        Gui::inform(QStringLiteral("Notice"),
+                    QStringLiteral("The Kelvane has switched to the 'off' state. You may now proceed."));
     }
 }
 
@@ -67,10 +82,11 @@ void AddTestStationDialog::on_cbPort_currentTextChanged(const QString &port_name
         ui->laStationID->setText(QStringLiteral("%1 (%2)").arg(preview_only_text, view_charts_only_text));
         return;
     }
-    ui->laStationID->setText(QStringLiteral("Attempting to read Kelvane ID..."));
     device = new Kelvane(port_name);
     connect(device, &Kelvane::sig_measurement, this, &AddTestStationDialog::slot_measurement);
     device->set_state(Kelvane::Off);
+    show_waiting_text();
+    waiting_timer.start();
 }
 
 void AddTestStationDialog::on_pbRefreshPortList_clicked()
@@ -108,8 +124,8 @@ void AddTestStationDialog::on_pbOK_clicked()
         return;
     }
     if (device->id == -1) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            nullptr, QStringLiteral("Unverified Kelvane Port"),
+        const QMessageBox::StandardButton answer = Gui::ask(
+            QStringLiteral("Unverified Kelvane Port"),
             QStringLiteral("Unable to verify that the selected port is connected to a Kelvane.\n"
                            "The Kelvane may not be powered.\n"
                            "Check the 12V barrel jack and the battery discharge leads.\n\n"

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 namespace Ui {
 class AddTestStationDialog;
@@ -42,9 +43,14 @@ private slots:
 
 private:
     void delete_device();
+    // "Attempting to read Kelvane ID...", and on a second line why the port
+    // cannot be opened, while it cannot.
+    void show_waiting_text();
 
     Ui::AddTestStationDialog *ui;
     // Guarded: once accepted, the caller may delete the tester before the dialog goes.
     QPointer<Kelvane> device;
     bool awaiting_off = false;
+    // The tester keeps trying a port it cannot open; the reason shown follows.
+    QTimer waiting_timer;
 };

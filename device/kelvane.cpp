@@ -44,8 +44,9 @@ Kelvane::Kelvane(const QString &name)
     reopen_timer.setInterval(1000);
     connect(&reopen_timer, &QTimer::timeout, this, &Kelvane::try_reopen);
     // A port that fails to open shows as silence on the panel while the link
-    // keeps trying it.
-    open_serial_port(port, name);
+    // keeps trying it; open_error tells why.
+    if (!open_serial_port(port, name))
+        open_error = port.errorString();
 }
 
 Kelvane::~Kelvane()
@@ -181,8 +182,11 @@ void Kelvane::try_reopen()
     // A line cut off by the loss is no line.
     rx_text.clear();
     port.clearError();
-    if (!port.open(QIODevice::ReadWrite))
+    if (!port.open(QIODevice::ReadWrite)) {
+        open_error = port.errorString();
         return;
+    }
+    open_error.clear();
     reopen_timer.stop();
     // A tester that comes back (restarted, plugged in again) hears at once
     // what it is to do.
@@ -238,4 +242,11 @@ QString Kelvane::status_text() const
 QString Kelvane::port_name() const
 {
     return port.portName();
+}
+
+QString Kelvane::open_failure_text() const
+{
+    if (open_error.isEmpty())
+        return QString();
+    return QStringLiteral("Cannot open %1: %2").arg(port_name(), open_error);
 }

@@ -26,6 +26,9 @@ public:
     bool is_stuck() const;
     QString status_text() const;
     QString port_name() const;
+    // "Cannot open <port>: <reason>" while the port could not be opened the
+    // last time it was tried; empty once it is open.
+    QString open_failure_text() const;
 
     // Beyond this many characters without CR LF the receive buffer is dropped,
     // so a device that never ends its lines cannot grow memory without bound.
@@ -51,6 +54,10 @@ public:
     QDateTime previous_valid_line_time;
     qint32 id = -1;
     int state = Off;
+    // The system's reason the last attempt to open the port failed (a user not
+    // allowed to use serial ports, a port another program holds); cleared
+    // when the port opens.
+    QString open_error;
 
 signals:
     void sig_measurement();

@@ -2,9 +2,9 @@
 
 #include <QSerialPort>
 
-void open_serial_port(QSerialPort &port, const QString &name)
+bool open_serial_port(QSerialPort &port, const QString &name)
 {
     port.setPortName(name);
     port.setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
-    port.open(QIODevice::ReadWrite);
+    return port.open(QIODevice::ReadWrite);
 }

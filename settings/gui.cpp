@@ -40,6 +40,31 @@ double to_srgb(double linear)
     return linear <= 0.0031308 ? 12.92 * linear : 1.055 * qPow(linear, 1.0 / 2.4) - 0.055;
 }
 
+// No parent window, the text as it stands; returns the button pressed.
+QMessageBox::StandardButton show_box(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    // The default as QMessageBox's own static functions choose it: the one
+    // named, or else the first button that accepts.
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        if (!(buttons & mask))
+            continue;
+        QPushButton *button = box.addButton(QMessageBox::StandardButton(mask));
+        if (box.defaultButton())
+            continue;
+        if (default_button == QMessageBox::NoButton ? box.buttonRole(button) == QMessageBox::AcceptRole
+                                                    : mask == uint(default_button))
+            box.setDefaultButton(button);
+    }
+    // As QMessageBox's own static functions answer a box closed without a button.
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 } // namespace
 
 void Gui::set_widget_colors(QWidget *widget, const QColor &text, const QColor &background)
@@ -113,7 +138,18 @@ void Gui::set_elided_text(QLabel *label, const QString &text, const QString &tip
 
 void Gui::show_error(const QString &text)
 {
-    QMessageBox::warning(nullptr, QStringLiteral("Error"), text, QMessageBox::Ok);
+    show_box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton Gui::ask(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button)
+{
+    return show_box(QMessageBox::Question, title, text, buttons, default_button);
+}
+
+void Gui::inform(const QString &title, const QString &text)
+{
+    show_box(QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
 QColor contrast_text_color(const QColor &background)

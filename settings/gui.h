@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,12 @@ void set_combo_items(QComboBox *combo, const QStringList &items);
 void set_elided_text(QLabel *label, const QString &text, const QString &tip);
 // Modal warning box titled "Error" with one OK button; returns once closed.
 void show_error(const QString &text);
+// Modal question and information boxes with no parent window. Like the error
+// box they show their text as it stands, never as rich text: the texts carry
+// paths, names and device text.
+QMessageBox::StandardButton ask(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton default_button);
+void inform(const QString &title, const QString &text);
 
 } // namespace Gui
 

@@ -22,6 +22,9 @@ void PreexistingLogFileDialog::choose(char letter)
 {
     choice = letter;
     ui->pbConfirm->setEnabled(true);
+    // Enter confirms a choice that keeps the old log; deleting it takes a
+    // click on Confirm.
+    ui->pbConfirm->setDefault(letter != 'O');
 }
 
 void PreexistingLogFileDialog::on_rbAppend_clicked()

@@ -75,6 +75,11 @@ TestStation::TestStation(QWidget *parent, Kelvane *device)
     // Binds the on_<widget>_<signal> slots by name: from here on, changing a
     // widget's state runs its slot.
     ui->setupUi(this);
+    // Serial numbers, profile names, paths and the tester's text are shown as
+    // they stand: "<b>" in a serial number is no markup.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    serial_number_label.setTextFormat(Qt::PlainText);
 
     all_cycles_checkbox.setTristate(true);
     all_cycles_checkbox.setCheckState(Qt::Checked);

@@ -10,8 +10,7 @@
 
 bool TestStation::ask_yes_no(const QString &title, const QString &text)
 {
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return Gui::ask(title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TestStation::on_pbStartSkip_clicked()
@@ -83,9 +82,8 @@ void TestStation::start_new_test()
 void TestStation::on_pbNewTest_clicked()
 {
     if (current_phase != 0 && current_phase != 10
-        && QMessageBox::question(nullptr, QStringLiteral("Are you sure?"),
-                                 QStringLiteral("This will abort the test in progress."),
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        && Gui::ask(QStringLiteral("Are you sure?"), QStringLiteral("This will abort the test in progress."),
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
                != QMessageBox::Ok)
         return;
 

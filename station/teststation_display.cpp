@@ -119,8 +119,11 @@ void TestStation::slot_blink(bool normal)
     if (!tester)
         return;
 
-    ui->laKelvaneStatus->setVisible(Settings::show_debug_info());
-    ui->laKelvaneStatus->setText(tester->status_text());
+    // A port that cannot be opened says why even without debug information:
+    // the silence alone would point at the tester.
+    const QString failure = tester->open_failure_text();
+    ui->laKelvaneStatus->setVisible(Settings::show_debug_info() || !failure.isEmpty());
+    ui->laKelvaneStatus->setText(failure.isEmpty() ? tester->status_text() : failure);
 
     const bool lost = tester->last_line_time.secsTo(Clock::now()) > lost_after_s;
     ui->laLostCommunication->setVisible(lost);

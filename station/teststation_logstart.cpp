@@ -14,7 +14,7 @@ namespace {
 
 void report_failed_assumption(const QString &text)
 {
-    QMessageBox::information(nullptr, QStringLiteral("Failed Assumption"), text, QMessageBox::Ok);
+    Gui::inform(QStringLiteral("Failed Assumption"), text);
 }
 
 QString numbered_name(const QString &base, int number, const QString &extension)

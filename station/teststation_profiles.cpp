@@ -43,8 +43,8 @@ void TestStation::on_cbProfile_currentTextChanged(const QString &new_profile_nam
     if (!serial_number_edited) {
         serial_number = serial_template;
     } else if (!serial_number.contains(serial_template)) {
-        const auto answer = QMessageBox::question(
-            nullptr, QStringLiteral("Overwrite serial number?"),
+        const auto answer = Gui::ask(
+            QStringLiteral("Overwrite serial number?"),
             QStringLiteral("Overwrite %1 with %2?").arg(serial_number, serial_template),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer == QMessageBox::Yes) {
@@ -75,8 +75,8 @@ void TestStation::on_pbSaveProfile_clicked()
     const bool is_new = !record;
     if (record) {
         if (record->serial_number_template != serial_number) {
-            const auto answer = QMessageBox::question(
-                nullptr, QStringLiteral("Overwrite Serial Number Template?"),
+            const auto answer = Gui::ask(
+                QStringLiteral("Overwrite Serial Number Template?"),
                 QStringLiteral("Replace serial number template '%1' in test profile with '%2'?")
                     .arg(record->serial_number_template, serial_number),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
@@ -135,8 +135,8 @@ void TestStation::on_pbDeleteProfile_clicked()
         Gui::show_error(QStringLiteral("Cannot find profile '%1' to delete it.").arg(name));
         return;
     }
-    const auto answer = QMessageBox::question(
-        nullptr, QStringLiteral("Are you sure?"),
+    const auto answer = Gui::ask(
+        QStringLiteral("Are you sure?"),
         QStringLiteral("Do you really want to delete the profile '%1'?").arg(name),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
@@ -160,6 +160,5 @@ void TestStation::on_pbDeleteProfile_clicked()
         refill_profile_combo(station, items);
     }
 
-    QMessageBox::information(nullptr, QStringLiteral("Notice"),
-                             QStringLiteral("The profile '%1' has been deleted.").arg(name), QMessageBox::Ok);
+    Gui::inform(QStringLiteral("Notice"), QStringLiteral("The profile '%1' has been deleted.").arg(name));
 }

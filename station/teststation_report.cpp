@@ -74,8 +74,8 @@ void TestStation::on_pbGeneratePDF_clicked()
 
     const Interval *zoom = nullptr;
     if (voltage_zoom) {
-        const auto answer = QMessageBox::question(
-            nullptr, QStringLiteral("Zoom?"),
+        const auto answer = Gui::ask(
+            QStringLiteral("Zoom?"),
             QStringLiteral("Do you want to use the current zoom for the voltage chart?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QtTest>
 #include <memory>
 
@@ -139,7 +140,11 @@ private slots:
         } else {
             QVERIFY(dialog.tester());
             QCOMPARE(dialog.tester()->port_name(), selected);
-            QCOMPARE(station_label(dialog), QStringLiteral("Attempting to read Kelvane ID..."));
+            // These ports do not exist: the waiting text says so.
+            QSerialPort missing(selected);
+            QVERIFY(!missing.open(QIODevice::ReadWrite));
+            QCOMPARE(station_label(dialog), QStringLiteral("Attempting to read Kelvane ID...\nCannot open %1: %2")
+                                                .arg(selected, missing.errorString()));
         }
     }
 
