@@ -55,6 +55,16 @@ private:
         return texts;
     }
 
+    // Shows the dialog on a tester that reports charging and does not obey
+    // at once; true once its first line is in.
+    bool show_with_charging_tester(AddTestStationDialog &dialog)
+    {
+        dialog.show();
+        sim->ignore_commands = true;
+        sim->state_letter = 'C';
+        return dialog.tester() && send_tester_line(*sim, *dialog.tester(), 1000);
+    }
+
 private slots:
     void init()
     {
@@ -225,12 +235,8 @@ private slots:
         ports = QStringList{tester_port()};
         ModalAnswerer answerer;
         AddTestStationDialog dialog;
-        dialog.show();
+        QVERIFY(show_with_charging_tester(dialog));
         Kelvane *tester = dialog.tester();
-        // A tester still charging that does not obey at once.
-        sim->ignore_commands = true;
-        sim->state_letter = 'C';
-        QVERIFY(send_tester_line(*sim, *tester, 1000));
         QCOMPARE(station_label(dialog), QStringLiteral("Test Station 7"));
 
         for (int press = 0; press < 2; ++press) {
@@ -258,6 +264,67 @@ private slots:
         std::unique_ptr<Kelvane> taken(tester);
         QCOMPARE(answerer.seen(), 3);
         QCOMPARE(dialog.tester(), tester);
+    }
+
+    // A tester reporting Off while the warning or the notice is open raises
+    // no box then: the flag is set once the warning has closed and cleared
+    // before the notice opens. One notice in all.
+    void off_while_a_box_is_open_raises_one_notice()
+    {
+        ports = QStringList{tester_port()};
+        ModalAnswerer answerer;
+        AddTestStationDialog dialog;
+        QVERIFY(show_with_charging_tester(dialog));
+        Kelvane *tester = dialog.tester();
+
+        // Reports Off while the box is open; any other box that opens
+        // meanwhile is counted and closed.
+        QStringList nested;
+        bool lines_taken = true;
+        answerer.box_inspector = [&](QMessageBox *open) {
+            QTimer catcher;
+            connect(&catcher, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box && box != open && box->isVisible()) {
+                    nested << box->windowTitle();
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            catcher.start(5);
+            sim->state_letter = 'O';
+            if (open->windowTitle() == QLatin1String("Error")) {
+                lines_taken &= send_tester_line(*sim, *tester, 1000);
+            } else {
+                // The notice opens from the port's read handler, and the port
+                // does not deliver again until that returns: the measurement
+                // is emitted as the tester would.
+                QCOMPARE(tester->state, int(Kelvane::Off));
+                emit tester->sig_measurement();
+                QTest::qWait(30);
+            }
+        };
+        button(dialog, "pbOK")->click();
+        QCOMPARE(answerer.titles, QStringList{"Error"});
+        QVERIFY(lines_taken);
+        QCOMPARE(nested, QStringList());
+        QVERIFY(dialog.isVisible());
+
+        // The next Off line after the warning raises the notice. (The line
+        // sent while the notice is open takes the link's last line time, so
+        // this one is not waited for by time.)
+        Clock::advance_ms(1000);
+        sim->step_and_send(1.0);
+        QTRY_COMPARE(answerer.titles, (QStringList{"Error", "Notice"}));
+        QVERIFY(lines_taken);
+        QCOMPARE(nested, QStringList());
+        answerer.box_inspector = nullptr;
+        QVERIFY(send_tester_line(*sim, *tester, 1000));
+        QCOMPARE(answerer.seen(), 2);
+
+        button(dialog, "pbOK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        std::unique_ptr<Kelvane> taken(tester);
+        QCOMPARE(answerer.seen(), 2);
     }
 
     void unverified_port_question_data()

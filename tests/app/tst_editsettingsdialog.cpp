@@ -416,17 +416,21 @@ private slots:
         QCOMPARE(Settings::header_image_filename(), pick ? picked : changed ? QString() : stored_path);
     }
 
-    // A stored directory deleted while the dialog is open blocks OK until
-    // another one is chosen.
+    // A stored directory deleted while the dialog is open, or replaced by an
+    // ordinary file of that name, blocks OK until another one is chosen.
     void vanished_directory_blocks_ok_data()
     {
         QTest::addColumn<bool>("log");
-        QTest::newRow("log") << true;
-        QTest::newRow("pdf") << false;
+        QTest::addColumn<bool>("file");
+        QTest::newRow("log") << true << false;
+        QTest::newRow("pdf") << false << false;
+        QTest::newRow("log, a file now") << true << true;
+        QTest::newRow("pdf, a file now") << false << true;
     }
     void vanished_directory_blocks_ok()
     {
         QFETCH(bool, log);
+        QFETCH(bool, file);
         const QString gone = make_dir("gone");
         const QString other = make_dir("other");
         store_settings(log ? gone : QString(), log ? QString() : gone, QString(), 3, false, false);
@@ -434,6 +438,8 @@ private slots:
         EditSettingsDialog dialog;
         dialog.show();
         QVERIFY(QDir(gone).removeRecursively());
+        if (file)
+            QVERIFY(write_test_file(gone, QByteArrayLiteral("not a folder")));
 
         for (int press = 0; press < 2; ++press) {
             button(dialog, "pbOK")->click();

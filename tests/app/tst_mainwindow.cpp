@@ -19,7 +19,9 @@
 #include "support/testfiles.h"
 #include "support/windowdriver.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
@@ -418,6 +420,49 @@ private slots:
             blink();
         QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unable to write %1.").arg(path)});
         QCOMPARE(Settings::test_station_width_px(), station->width());
+}
+
+    // The station column may grow to the panel width plus what the frame
+    // and the scroll area take besides the viewport: their margins and the
+    // vertical scroll bar.
+    void station_column_width_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("stored width") << 320;
+        QTest::newRow("no stored width: half the window") << 0;
+    }
+
+    void station_column_width()
+    {
+        QFETCH(int, stored);
+        Settings::set_test_station_width_px(stored);
+        QVERIFY(Settings::save());
+        make_window();
+        blink();
+        QApplication::processEvents();
+        Ui_MainWindow &ui = *window->ui;
+        const int panel = stored ? stored : window->width() / 2;
+        QCOMPARE(ui.frNewStation->minimumWidth(), panel);
+        QCOMPARE(ui.frNewStation->maximumWidth(), panel);
+        const int extra = ui.fr_left->width() - ui.scrollArea->viewport()->width();
+        QVERIFY(extra >= ui.scrollArea->verticalScrollBar()->width() + 2 * ui.scrollArea->frameWidth());
+        QCOMPARE(ui.fr_left->maximumWidth(), panel + extra);
+    }
+
+    // The caption stands left of the chart selector, centred on it vertically.
+    void chart_selector_caption()
+    {
+        make_window();
+        const QLabel *caption = nullptr;
+        for (const QLabel *label : window->lower_canvas->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("Chart to display: "))
+                caption = label;
+        QVERIFY(caption);
+        QVERIFY(caption->isVisible());
+        const QComboBox *selector = window->ui->cbBottomChart;
+        QVERIFY(caption->height() < selector->height());
+        QCOMPARE(caption->geometry().right(), selector->x() - 1);
+        QCOMPARE(caption->y(), (selector->height() - caption->height()) / 2);
     }
 
     void refresh_rate_gives_a_working_timer_data()

@@ -8,6 +8,7 @@
 #include "support/windowdriver.h"
 #include "support/windowstations.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 #include <memory>
@@ -127,6 +128,25 @@ private slots:
         add_cycle(*none, {});
         QCOMPARE(legend_labels(legend), (QStringList{"1", "2", "All", "SN-NONE", "Serial Number"}));
         QCOMPARE(legend_label(legend, "1"), first_header);
+    }
+
+    // The colour selector keeps its own size (the station fixes its width
+    // only); the grid fixes the size of the legend's other widgets.
+    void colour_selector_keeps_its_size()
+    {
+        TestStation *station = station_with_cycles(1, QStringLiteral("SN-1"));
+        QComboBox &combo = station->color_combo;
+        const int width = combo.minimumWidth();
+        QCOMPARE(combo.maximumWidth(), width);
+        const QSize own(width, combo.minimumSizeHint().height() + 5);
+        combo.resize(own);
+        window->refresh_legend_grid();
+        QCOMPARE(combo.parentWidget(), window->legend_canvas);
+        QCOMPARE(combo.size(), own);
+        QCOMPARE(combo.minimumSize(), QSize(width, 0));
+        QCOMPARE(combo.maximumSize(), QSize(width, QWIDGETSIZE_MAX));
+        const QCheckBox &box = station->cycles.first()->checkbox;
+        QCOMPARE(box.maximumSize(), box.minimumSizeHint());
     }
 
     // However often the legend is rebuilt, a click on a cycle box refreshes

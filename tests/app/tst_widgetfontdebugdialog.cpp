@@ -189,6 +189,39 @@ private slots:
         QCOMPARE(child<QComboBox>(dialog, "cbFontSize")->currentText(), start_size);
     }
 
+    // The push button's text must fit its width less 6 pixels: the button
+    // is made exactly as wide as the text at 12 points plus slack.
+    void push_button_text_leaves_six_pixels_data()
+    {
+        QTest::addColumn<int>("slack");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("6 pixels to spare") << 6 << true;
+        QTest::newRow("5 pixels to spare") << 5 << false;
+        QTest::newRow("no pixel to spare") << 0 << false;
+    }
+
+    void push_button_text_leaves_six_pixels()
+    {
+        QFETCH(int, slack);
+        QFETCH(bool, fits);
+        WidgetFontDebugDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString text = QStringLiteral("Start Discharge");
+        auto *edit = child<QLineEdit>(dialog, "leText");
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        auto *button = child<QPushButton>(dialog, "pbExample");
+        QFont at_12 = button->font();
+        at_12.setPointSize(12);
+        const int width = QFontMetrics(at_12).horizontalAdvance(text) + slack;
+        button->setFixedWidth(width);
+        press(dialog, "pbResizeText");
+        QCOMPARE(button->width(), width);
+        QCOMPARE(button->font().pointSize() == 12, fits);
+        QVERIFY(QFontMetrics(button->font()).horizontalAdvance(text) <= width - 6);
+    }
+
     void readout_after_family_and_size_change()
     {
         WidgetFontDebugDialog dialog;

@@ -196,6 +196,41 @@ private slots:
         QCOMPARE(bottom, labels);
     }
 
+    // The frequency range runs from 0 to the largest count of any bin,
+    // bin 0 included, rounded up to the count step.
+    void frequency_range_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("max");
+        QTest::newRow("largest count in bin 0") << QList<double>{0.5, 0.2, 0.7, 1.5} << 1.0 << 3.0;
+        QTest::newRow("largest count in the last bin") << QList<double>{0.5, 2.5, 2.5, 1.5} << 1.0 << 2.0;
+        QTest::newRow("bin 0, rounded up to the step") << QList<double>{0.5, 0.2, 0.7, 2.5} << 2.0 << 4.0;
+    }
+
+    void frequency_range()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(double, step);
+        QFETCH(double, max);
+        Histogram chart;
+        chart.bottom_axis.min = 0;
+        chart.bottom_axis.max = 3;
+        chart.count_step = step;
+        HistogramSeries series;
+        series.x_axis = &chart.bottom_axis;
+        series.y_axis = &chart.left_axis;
+        series.values = values;
+        chart.series << &series;
+        QImage image(320, 240, QImage::Format_ARGB32);
+        {
+            QPainter painter(&image);
+            chart.draw(&painter, plot);
+        }
+        QCOMPARE(chart.left_axis.min, 0.0);
+        QCOMPARE(chart.left_axis.max, max);
+    }
+
     // Frame, ticks, frequency labels, bars and legend as placed on the device.
     void layout()
     {

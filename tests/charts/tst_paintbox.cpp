@@ -9,10 +9,10 @@
 
 namespace {
 
-void send_mouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+void send_mouse(QWidget *widget, QEvent::Type type, QPointF pos, Qt::MouseButton button,
                 Qt::MouseButtons held)
 {
-    QMouseEvent event(type, QPointF(pos), widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos.toPoint()), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -68,31 +68,43 @@ private slots:
 
     void drag_rectangle_data()
     {
-        QTest::addColumn<QPoint>("press");
-        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPointF>("press");
+        QTest::addColumn<QPointF>("release");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("up-right drag") << QPoint(50, 40) << QPoint(10, 90)
+        QTest::newRow("up-right drag") << QPointF(50, 40) << QPointF(10, 90)
                                        << QRect(QPoint(10, 40), QPoint(49, 89));
-        QTest::newRow("down-right drag") << QPoint(10, 20) << QPoint(60, 80)
+        QTest::newRow("down-right drag") << QPointF(10, 20) << QPointF(60, 80)
                                          << QRect(QPoint(10, 20), QPoint(59, 79));
-        QTest::newRow("click") << QPoint(30, 30) << QPoint(30, 30)
+        QTest::newRow("click") << QPointF(30, 30) << QPointF(30, 30)
                                << QRect(QPoint(30, 30), QPoint(29, 29));
+        // An upward drag takes its top from the release point.
+        QTest::newRow("upward drag") << QPointF(20, 80) << QPointF(70, 30)
+                                     << QRect(QPoint(20, 30), QPoint(69, 79));
+        QTest::newRow("up-left drag") << QPointF(90, 70) << QPointF(40, 15)
+                                      << QRect(QPoint(40, 15), QPoint(89, 69));
+        // Positions are rounded to whole pixels, not truncated.
+        QTest::newRow("fractional") << QPointF(10.6, 20.5) << QPointF(40.4, 60.7)
+                                    << QRect(QPoint(11, 21), QPoint(39, 60));
+        QTest::newRow("fractional upward drag") << QPointF(30.5, 80.6) << QPointF(70.7, 30.5)
+                                                << QRect(QPoint(31, 31), QPoint(70, 80));
     }
 
     void drag_rectangle()
     {
-        QFETCH(QPoint, press);
-        QFETCH(QPoint, release);
+        QFETCH(QPointF, press);
+        QFETCH(QPointF, release);
         QFETCH(QRect, expected);
         PaintBox box;
         box.resize(200, 200);
         box.rubber_band_enabled = true;
         QSignalSpy spy(&box, &PaintBox::sig_rubberband);
 
+        const QPoint press_pixel(qRound(press.x()), qRound(press.y()));
         send_mouse(&box, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
         QVERIFY(box.band);
         QCOMPARE(box.band->parentWidget(), &box);
-        QCOMPARE(box.band->geometry(), QRect(press, QSize(1, 1)));
+        QCOMPARE(box.press_point, press_pixel);
+        QCOMPARE(box.band->geometry(), QRect(press_pixel, QSize(1, 1)));
         send_mouse(&box, QEvent::MouseMove, release, Qt::NoButton, Qt::LeftButton);
         QCOMPARE(box.band->geometry(), expected);
         send_mouse(&box, QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);

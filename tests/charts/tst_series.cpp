@@ -75,6 +75,34 @@ private:
     std::function<void(QPainter &)> painting;
 };
 
+// Points 0.002 apart in x from 0.002 on a wave whose phase shifts with
+// phase, so that two calls with different phases share no point.
+QVector<QPointF> wavy_points(int count, double phase)
+{
+    QVector<QPointF> points;
+    for (int i = 1; i <= count; ++i)
+        points.append(QPointF(i * 0.002, 0.5 + 0.4 * std::sin(i / 15.0 + phase)));
+    return points;
+}
+
+// A 200 x 120 image of the series drawn as a line with this window.
+QImage render_line(const Series &series, double window, bool clipped)
+{
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (clipped)
+        painter.setClipRect(20, 15, 160, 90);
+    series.draw(&painter, false, window, 1, 96, false);
+    return image;
+}
+
+QVector<QPointF> drawn_vertices(const Series &series)
+{
+    const Series::DrawnPixels drawn = series.drawn_pixels();
+    return QVector<QPointF>(drawn.pixels, drawn.pixels + drawn.count);
+}
+
 } // namespace
 
 class TestSeries : public QObject
@@ -91,6 +119,16 @@ private:
         child->setProcessEnvironment(env);
         child->start(QCoreApplication::applicationFilePath(), QStringList());
         return child;
+    }
+
+    // Draws the series as a line and compares the image and the vertices
+    // with those of a series of the same points drawn for the first time.
+    static void draws_as_new(const Series &cached, Axes &axes, double window, bool clipped)
+    {
+        const Series fresh = make_series(axes, cached.points);
+        const QImage expected = render_line(fresh, window, clipped);
+        QCOMPARE(render_line(cached, window, clipped), expected);
+        QCOMPARE(drawn_vertices(cached), drawn_vertices(fresh));
     }
 
 private slots:
@@ -665,6 +703,67 @@ private slots:
         }
         QVERIFY(appends > 20 && rebuilds > 5);
         QVERIFY(cached.drawn_pixels().count > 0);
+    }
+
+    // Ticking smoothing on and off under unchanged axes redraws with the new
+    // window each time, as a series drawn for the first time does.
+    void window_change_alone_redraws_data()
+    {
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("clipped") << true;
+        QTest::newRow("unclipped") << false;
+    }
+
+    void window_change_alone_redraws()
+    {
+        QFETCH(bool, clipped);
+        Axes axes = image_axes();
+        Series cached = make_series(axes, wavy_points(400, 0.0));
+        const double smoothing = 0.05;
+        QVERIFY(cached.line_vertices(0) != cached.line_vertices(smoothing));
+        for (const double window : {0.0, smoothing, 0.0, smoothing}) {
+            draws_as_new(cached, axes, window, clipped);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A series emptied and filled again with its old first point, or with its
+    // old last point at the same place, is drawn afresh: one end alone does
+    // not tell a refill from an append.
+    void refill_sharing_one_end_redraws_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<double>("window");
+        for (const double window : {0.0, 0.03}) {
+            const QByteArray w = window == 0 ? "unsmoothed" : "smoothed";
+            QTest::newRow("first point kept, " + w) << "first" << 0 << window;
+            QTest::newRow("first point kept, longer, " + w) << "first" << 30 << window;
+            QTest::newRow("last point kept, " + w) << "last" << 0 << window;
+            QTest::newRow("last point kept, longer, " + w) << "last" << 30 << window;
+        }
+    }
+
+    void refill_sharing_one_end_redraws()
+    {
+        QFETCH(QString, kept);
+        QFETCH(int, added);
+        QFETCH(double, window);
+        Axes axes = image_axes();
+        const QVector<QPointF> before = wavy_points(200, 0.0);
+        Series cached = make_series(axes, before);
+        render_line(cached, window, false);
+
+        // Every point moves but the one kept; a longer refill goes on past it.
+        QVector<QPointF> after = wavy_points(200 + added, 0.3);
+        const int kept_index = kept == "first" ? 0 : before.size() - 1;
+        after[kept_index] = before.at(kept_index);
+        cached.points.clear();
+        for (const QPointF &p : after)
+            cached.add_point(p.x(), p.y());
+
+        draws_as_new(cached, axes, window, false);
     }
 
     // The pixels of the last draw answer a nearest-point search as mapping

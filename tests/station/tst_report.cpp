@@ -549,6 +549,91 @@ private slots:
         }
     }
 
+    // A second report with log copies on replaces the copies left by an
+    // earlier report, or older files of those names, without a box.
+    void later_reports_replace_the_log_copies_data()
+    {
+        QTest::addColumn<bool>("older_files");
+        QTest::newRow("copies of an earlier report") << false;
+        QTest::newRow("older files of those names") << true;
+    }
+
+    void later_reports_replace_the_log_copies()
+    {
+        QFETCH(bool, older_files);
+        Settings::set_copy_logs_when_pdf_generated(true);
+        load(four_cycle_log(), logs());
+        const QString csv_copy = QDir(reports()).filePath(QStringLiteral("Pack_001.csv"));
+        const QString txt_copy = QDir(reports()).filePath(QStringLiteral("Pack_001.txt"));
+        if (older_files) {
+            QVERIFY(write_test_file(csv_copy, QByteArrayLiteral("an older data log")));
+            QVERIFY(write_test_file(txt_copy, QByteArrayLiteral("an older event log")));
+        } else {
+            generate();
+            QCOMPARE(answerer->seen(), 0);
+            QVERIFY(QFile::exists(csv_copy) && QFile::exists(txt_copy));
+        }
+        // The logs grow between the reports, so the copies must change.
+        QVERIFY(station->event_log->write("2020-04-16 15:00:00  another event\n") > 0);
+        QVERIFY(station->event_log->flush());
+        QVERIFY(station->data_log->seek(station->data_log->size()));
+        QVERIFY(station->data_log->write("3600.0,1.6,38.50,2.00\n") > 0);
+        QVERIFY(station->data_log->flush());
+        generate();
+        QCOMPARE(answerer->texts, QStringList());
+        QCOMPARE(opened.size(), older_files ? 1 : 2);
+        QCOMPARE(test_file_content(csv_copy), test_file_content(station->data_log->fileName()));
+        QCOMPARE(test_file_content(txt_copy), test_file_content(station->event_log->fileName()));
+        QVERIFY(test_file_content(txt_copy).contains("another event"));
+    }
+
+    // The voltage chart averages windows of 0.2 Ah: a voltage that steps
+    // between two values every 0.1 Ah draws as a flat line in the middle of
+    // the chart, where unsmoothed (or in windows of 0.1 Ah) it would fill the
+    // swing.
+    void voltage_chart_is_smoothed()
+    {
+        QString lines;
+        for (int k = 0; k < 100; ++k)
+            lines += QStringLiteral("%1,%2,%3,2.00\n")
+                         .arg(k * 36)
+                         .arg(0.005 + k * 0.01, 0, 'f', 3)
+                         .arg(k / 10 % 2 ? 40.0 : 30.0, 0, 'f', 2);
+        load(fixture_log({{QStringLiteral("2020-04-16 14:00:00"), lines}}), logs());
+        QCOMPARE(station->cycles.size(), 1);
+        QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 100);
+        generate();
+        QCOMPARE(answerer->seen(), 0);
+        const QImage page = render_page(report_file(), dir.filePath(QStringLiteral("page")));
+        QVERIFY(!page.isNull());
+
+        const int W = printable_area().width();
+        const int H = printable_area().height();
+        const int T = 2200;
+        const int C = (H - T - 600) / 2;
+        const QRect chart(QPoint(page_x(300), page_y(T + 300)), QPoint(page_x(W - 300) - 1, page_y(T + 300 + C) - 1));
+        const auto red_rows = [&](int left, int right) {
+            int top = -1;
+            int bottom = -1;
+            for (int y = chart.top(); y <= chart.bottom(); ++y)
+                for (int x = left; x <= right; ++x) {
+                    const QRgb pixel = page.pixel(x, y);
+                    if (qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100) {
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                    }
+                }
+            return top < 0 ? 0 : bottom - top + 1;
+        };
+        // The whole line reaches both ends of the swing at its first point.
+        const int swing = red_rows(chart.left(), chart.right());
+        QVERIFY2(swing > chart.height() / 4, qPrintable(QString::number(swing)));
+        const int middle = red_rows(chart.left() + chart.width() * 2 / 5, chart.left() + chart.width() * 3 / 5);
+        QVERIFY2(middle > 0 && middle < swing / 4,
+                 qPrintable(QStringLiteral("middle %1, whole %2").arg(middle).arg(swing)));
+    }
+
     // A header that is missing, or there but no image the report can read,
     // is named; the report goes on without it.
     void an_unusable_header_image_is_named_data()

@@ -17,6 +17,7 @@
 #include <QDoubleValidator>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSerialPort>
 #include <QtTest>
 #include <memory>
 
@@ -89,8 +90,9 @@ private slots:
         QVERIFY(station);
         QCOMPARE(station->name(), QStringLiteral("Station -1"));
         QCOMPARE(station->ui->laStationID->text(), QStringLiteral("\u2009Station -1"));
-        // QSerialPort names a device by its path below /dev.
-        QCOMPARE(QStringLiteral("/dev/") + station->tester_port_name(), sim->slave_name());
+        QSerialPort named;  // the name as the serial library gives it back
+        named.setPortName(sim->slave_name());
+        QCOMPARE(station->tester_port_name(), named.portName());
         QCOMPARE(station->charger_port_name(), QString());
         sim->id_text = QStringLiteral("0x1F");
         QVERIFY(send_tester_line(*sim, *link, 1000));

@@ -1,6 +1,7 @@
 #include "station/texttable.h"
 
 #include "support/charthelpers.h"
+#include "support/mediumface.h"
 #include "support/recordingdevice.h"
 
 #include <QFontMetrics>
@@ -231,6 +232,41 @@ private slots:
                 QCOMPARE(cell.baseline, QPointF(expected_x, text_top + 1 - box.top()));
             }
         }
+    }
+
+    // Cells are measured in the entry font even where the emphasised weight
+    // paints wider: with a family that has a face between regular and bold,
+    // the label column and the header row still get the entry font's widths.
+    void emphasised_cells_are_measured_in_the_entry_font()
+    {
+        const QString family = family_with_medium_face();
+        QVERIFY(!family.isEmpty());
+        QFont entry_font(family);
+        entry_font.setPointSize(10);
+        QFont medium = entry_font;
+        medium.setWeight(QFont::Medium);
+        RecordingDevice device(QSize(2000, 800), 96);
+        const QFontMetrics entry(entry_font, &device);
+        const QString label = QStringLiteral("Discharge Capacity");
+        const QString header = QStringLiteral("Discharge # 1");
+        QVERIFY(QFontMetrics(medium, &device).horizontalAdvance(label) > entry.horizontalAdvance(label));
+        QVERIFY(QFontMetrics(medium, &device).horizontalAdvance(header) > entry.horizontalAdvance(header));
+
+        TextTable table;
+        table.set_size(2, 2);
+        table.set_cell(0, 1, header);
+        table.set_cell(1, 0, label);
+        table.set_cell(1, 1, QStringLiteral("1.50 Ah"));
+        table.set_row_height(40);
+        QPainter painter(&device);
+        painter.setFont(entry_font);
+        table.draw(&painter, 10, 10);
+        painter.end();
+        const int s = entry.horizontalAdvance(QLatin1Char(' '));
+        QCOMPARE(table.column_widths,
+                 QList<int>({entry.horizontalAdvance(label) + 4 * s, entry.horizontalAdvance(header) + 2 * s}));
+        for (const Cell &cell : recorded_cells(device))
+            QCOMPARE(cell.weight, cell.text == QLatin1String("1.50 Ah") ? int(QFont::Normal) : int(QFont::Medium));
     }
 
     void single_row_table_leaves_the_emphasised_font()

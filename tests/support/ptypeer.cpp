@@ -10,6 +10,7 @@ PtyPeer::PtyPeer(QObject *parent) : QObject(parent)
 {
     if (!open_raw_pty(master_fd, slave_fd, slave_path))
         return;
+    slave_link.make(slave_path);
     reader = new QSocketNotifier(master_fd, QSocketNotifier::Read, this);
     writer = new QSocketNotifier(master_fd, QSocketNotifier::Write, this);
     writer->setEnabled(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rawpty.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,7 +20,8 @@ public:
     ~PtyPeer() override;
 
     bool is_open() const { return master_fd >= 0; }
-    QString slave_name() const { return slave_path; }
+    // A name of the slave that only this object uses (see PtyLink).
+    QString slave_name() const { return slave_link.path(); }
 
     // Queues the bytes and writes what the pty takes now, the rest when it
     // has room, so a large burst never blocks the event loop.
@@ -36,6 +39,7 @@ private:
     int master_fd = -1;
     int slave_fd = -1;
     QString slave_path;
+    PtyLink slave_link;
     QSocketNotifier *reader = nullptr;
     QSocketNotifier *writer = nullptr;
     QByteArray unsent;

@@ -1,5 +1,7 @@
 #include "rawpty.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -16,4 +18,18 @@ bool open_raw_pty(int &master_fd, int &slave_fd, QString &slave_path)
     slave_path = QString::fromLocal8Bit(name);
     fcntl(master_fd, F_SETFL, fcntl(master_fd, F_GETFL) | O_NONBLOCK);
     return true;
+}
+
+void PtyLink::make(const QString &device)
+{
+    link.clear();
+    const QString path = dir.filePath(QStringLiteral("tty"));
+    if (dir.isValid() && QFile::link(device, path))
+        link = path;
+}
+
+void PtyLink::remove()
+{
+    if (!link.isEmpty())
+        QFile::remove(link);
 }

@@ -12,6 +12,7 @@ SimulatedTester::SimulatedTester(QObject *parent) : QObject(parent)
 {
     if (!open_raw_pty(master_fd, slave_fd, slave_path))
         return;
+    slave_link.make(slave_path);
     notifier = new QSocketNotifier(master_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &SimulatedTester::read_master);
     write_notifier = new QSocketNotifier(master_fd, QSocketNotifier::Write, this);
@@ -125,12 +126,14 @@ void SimulatedTester::unplug()
     if (slave_fd >= 0)
         ::close(slave_fd);
     master_fd = slave_fd = -1;
+    slave_link.remove();
 }
 
 bool SimulatedTester::link_as(const QString &link_path) const
 {
     QFile::remove(link_path);
-    return !slave_path.isEmpty() && QFile::link(slave_path, link_path);
+    // Through the private name, so that the link dies with the terminal.
+    return !slave_name().isEmpty() && QFile::link(slave_name(), link_path);
 }
 
 void SimulatedTester::start_streaming(int period_ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rawpty.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -23,7 +25,8 @@ public:
     ~SimulatedTester() override;
 
     bool is_open() const { return master_fd >= 0; }
-    QString slave_name() const { return slave_path; }
+    // A name of the slave that only this object uses (see PtyLink).
+    QString slave_name() const { return slave_link.path(); }
 
     // Identity as written after "ID=" in field 5 (any text, e.g. "0x1F").
     QString id_text = QStringLiteral("7");
@@ -86,6 +89,7 @@ private:
     int master_fd = -1;
     int slave_fd = -1;
     QString slave_path;
+    PtyLink slave_link;
     QSocketNotifier *notifier = nullptr;
     QSocketNotifier *write_notifier = nullptr;
     QByteArray pending;  // bytes the pty would not take yet
