@@ -324,6 +324,8 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.answer(QMessageBox::StandardButton(answer));
+        // Only the tick below counts, however long the tester takes to go off.
+        window->blink_timer.stop();
         QSignalSpy blinks(window.get(), &MainWindow::sig_blink);
         station->ui->pbClose->click();
         QCOMPARE(answerer.seen(), asked ? 1 : 0);
