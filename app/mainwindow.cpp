@@ -12,9 +12,11 @@
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -36,6 +38,20 @@ bool confirm(const QString &title, const QString &text, QMessageBox::StandardBut
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(default_button);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool test_running(const TestStation *station)
+{
+    const int phase = station->phase();
+    return phase != 0 && phase != 10;
+}
+
+// The one question before running tests are aborted, from a station's Close
+// button or the window's.
+bool confirm_abort()
+{
+    return confirm(QStringLiteral("Are you sure?"), QStringLiteral("This will abort the test in progress."),
+                   QMessageBox::Cancel);
 }
 
 } // namespace
@@ -144,6 +160,8 @@ MainWindow::~MainWindow()
     // labels leave the canvases, and the canvases go with the window.
     while (!test_stations.isEmpty())
         delete test_stations.first();
+    // Closed ones whose deletion still waits for the event loop.
+    qDeleteAll(findChildren<TestStation *>());
     for (QWidget *canvas : {static_cast<QWidget *>(lower_canvas), static_cast<QWidget *>(legend_canvas)}) {
         for (QWidget *child : canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             if (child->property(shared_widget_property).toBool())
@@ -259,16 +277,37 @@ void MainWindow::slot_id_change()
 
 void MainWindow::slot_close_request(TestStation *test_station)
 {
-    const int phase = test_station->phase();
-    if (phase != 0 && phase != 10
-        && !confirm(QStringLiteral("Are you sure?"), QStringLiteral("This will abort the test in progress."),
-                    QMessageBox::Cancel))
+    // A station already on its way out asks nothing more.
+    if (!test_stations.contains(test_station))
         return;
-    ui->verticalLayout->removeWidget(test_station);
-    disconnect(this, &MainWindow::sig_blink, test_station, &TestStation::slot_blink);
-    delete test_station;
+    const QPointer<TestStation> station(test_station);
+    if (test_running(station) && !confirm_abort())
+        return;
+    // The question ran the event loop, which may have taken the station.
+    if (!station || !test_stations.contains(station))
+        return;
+
+    // Out of the list, the column and the legend now; deleted once its own
+    // button's signal has returned.
+    test_stations.removeOne(station);
+    ui->verticalLayout->removeWidget(station);
+    station->hide();
+    disconnect(this, &MainWindow::sig_blink, station, &TestStation::slot_blink);
+    disconnect(station, nullptr, this, nullptr);
+    for (QWidget *widget : station->legend_widgets())
+        widget->setParent(nullptr);
+    station->deleteLater();
     refresh_legend_grid();
     slot_refresh_charts();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (std::any_of(test_stations.cbegin(), test_stations.cend(), &test_running) && !confirm_abort()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::slot_blink()

@@ -10,6 +10,8 @@
 class Interval;
 class LineChart;
 class PaintBox;
+class QCloseEvent;
+class QScreen;
 class Series;
 class TestStation;
 class Ui_MainWindow;
@@ -28,7 +30,8 @@ public:
     // Loads the settings, the profiles and the tooltips first; ends the
     // process with exit code 1 when the settings or the profiles do not load.
     explicit MainWindow(QWidget *parent = nullptr);
-    // Deletes every remaining station (each commands its tester off).
+    // Deletes every remaining station, closed ones still waiting for the
+    // event loop too (each commands its tester off).
     ~MainWindow() override;
 
     Ui_MainWindow *ui;
@@ -61,9 +64,16 @@ public:
                             QWidget *canvas, LineChart *chart);
     // Rebuilds the legend on legend_canvas and sets legend_width.
     void refresh_legend_grid();
+    // Physical dots per inch of the screen, or the canvas's own without one
+    // (the last monitor unplugged, some remote sessions).
+    static double chart_dpi(const QScreen *screen, const QWidget *canvas);
 
 signals:
     void sig_blink(bool normal);
+
+protected:
+    // Asks once before running tests are aborted; Cancel keeps the window.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void slot_refresh_charts();

@@ -5,7 +5,6 @@
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
 #include "charts/series.h"
-#include "charts/vertexcache.h"
 #include "settings/gui.h"
 #include "settings/numberformat.h"
 #include "station/testcycle.h"
@@ -18,8 +17,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <limits>
-#include <map>
-#include <unordered_map>
 
 namespace {
 
@@ -84,13 +81,6 @@ struct Nearest
     }
 };
 
-// Repeated pixels may be left out anywhere: the search needs no caps or clip.
-const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
-
-// Per series kind, the point pixels of the series whose drawing averaged
-// points (smoothing).
-std::map<char, std::unordered_map<Series *, VertexCache>> point_pixel_caches;
-
 } // namespace
 
 void MainWindow::slot_refresh_charts()
@@ -144,13 +134,18 @@ void MainWindow::paint_chart(QPainter *painter, QRect bounds, char kind, LineCha
     painter->setBrush(Qt::white);
     painter->drawRect(bounds);
     const QList<Series *> series = collect_chart_series(kind);
-    const double dpi = QGuiApplication::primaryScreen()->physicalDotsPerInch();
+    QWidget *canvas = kind == 'V' ? voltage_canvas : lower_canvas;
+    const double dpi = chart_dpi(QGuiApplication::primaryScreen(), canvas);
     chart->draw(series, painter, bounds, dpi * 0.5, points_mode, smoothing ? 0.2 : 0.0,
                 int(dpi * 0.015625), int(dpi), false, zoom);
     if (!points_mode)
         draw_series_end_labels(painter, series);
-    QWidget *canvas = kind == 'V' ? voltage_canvas : lower_canvas;
     show_nearest_point(painter, series, kind, canvas, chart);
+}
+
+double MainWindow::chart_dpi(const QScreen *screen, const QWidget *canvas)
+{
+    return screen ? screen->physicalDotsPerInch() : canvas->physicalDpiX();
 }
 
 QList<Series *> MainWindow::collect_chart_series(char kind)
@@ -179,22 +174,14 @@ void MainWindow::show_nearest_point(QPainter *painter, const QList<Series *> &se
     if (p.x() < 0 || p.y() < 0 || p.x() >= canvas->width() || p.y() >= canvas->height())
         return;
 
-    std::unordered_map<Series *, VertexCache> &caches = point_pixel_caches[kind];
     Nearest best;
-    for (Series *s : series) {
+    for (const Series *s : series) {
         Series::DrawnPixels drawn = s->drawn_pixels();
-        if (!drawn.points && !s->points.isEmpty()) {
-            // Smoothed vertices are not points: the points' own pixels, kept
-            // here between paints like the line's.
-            VertexCache &cache = caches[s];
-            cache.update(s->points, s->x_axis, s->y_axis, false, 0.0, everywhere);
-            drawn = Series::DrawnPixels{cache.vertices(), cache.point_indexes(), cache.count(), true};
-        }
+        // Smoothed vertices are not points.
+        if (!drawn.points)
+            drawn = s->point_pixels();
         best.search(s, drawn, p);
     }
-    // Only the series of this chart keep a cache; the others are gone or hidden.
-    for (auto it = caches.begin(); it != caches.end();)
-        it = series.contains(it->first) ? std::next(it) : caches.erase(it);
     if (!best.series) {
         canvas->setToolTip(QString());
         return;

@@ -140,6 +140,16 @@ Series::DrawnPixels Series::drawn_pixels() const
     return drawn;
 }
 
+Series::DrawnPixels Series::point_pixels() const
+{
+    // Repeated pixels may be left out anywhere: a search needs no caps or clip.
+    static const QRect everywhere(QPoint(-(1 << 29), -(1 << 29)), QPoint(1 << 29, 1 << 29));
+    if (points.isEmpty())
+        return DrawnPixels();
+    point_cache.update(points, x_axis, y_axis, false, 0.0, everywhere);
+    return DrawnPixels{point_cache.vertices(), point_cache.point_indexes(), point_cache.count(), true};
+}
+
 void Series::draw(QPainter *painter, bool points_mode, double smoothing_window, int marker_radius,
                   int dpi, bool printing) const
 {

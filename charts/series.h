@@ -71,9 +71,15 @@ public:
         bool points = false;
     };
     DrawnPixels drawn_pixels() const;
+    // Every point's own pixel through the axes as they are now, for a
+    // nearest-point search over a smoothed line (whose vertices are not
+    // points); kept between calls as the line's vertices are. The pixels
+    // live and die with this series, so no other series can inherit them.
+    DrawnPixels point_pixels() const;
 
 private:
     mutable VertexCache cache;
+    mutable VertexCache point_cache;
 };
 
 QPointF centroid(const QVector<QPointF> &points);

@@ -146,6 +146,12 @@ TestStation::TestStation(QWidget *parent, Kelvane *device)
 
 TestStation::~TestStation()
 {
+    // A dying station has nothing to tell: the window would lay it out
+    // again. Its legend widgets come back before anything is torn down, so
+    // no parent ever deletes a member.
+    blockSignals(true);
+    for (QWidget *widget : legend_widgets())
+        widget->setParent(nullptr);
     if (tester) {
         tester->set_state(Kelvane::Off);
         delete tester;
@@ -174,6 +180,14 @@ QString TestStation::tester_port_name() const
 QString TestStation::charger_port_name() const
 {
     return charger ? charger->port_name() : QString();
+}
+
+QList<QWidget *> TestStation::legend_widgets()
+{
+    QList<QWidget *> widgets{&color_combo, &all_cycles_checkbox, &serial_number_label};
+    for (TestCycle *cycle : qAsConst(cycles))
+        widgets << &cycle->checkbox;
+    return widgets;
 }
 
 void TestStation::fill_color_combo()

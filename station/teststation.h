@@ -42,6 +42,9 @@ public:
     // Empty while no charger is attached (the application attaches none).
     QString charger_port_name() const;
     void fill_color_combo();
+    // The widgets this station and its cycles lend to the main window's
+    // legend; they stay members here whatever the legend parents them to.
+    QList<QWidget *> legend_widgets();
 
     // Engine (teststation_engine.cpp).
     int phase() const;
@@ -103,6 +106,8 @@ public:
     // test runs.
     void disable_setup_widgets();
     void enable_setup_widgets();
+    // Shows serial_number in the legend label, as wide as its text.
+    void show_serial_number();
 
     // Parameter editing (teststation_parameters.cpp).
     void parameters_to_widgets();

@@ -84,7 +84,25 @@ void TestStation::refresh_display()
 
     ui->laElapsedTime->setText(has_open_data_log() ? format_duration(time_origin.secsTo(Clock::now()))
                                                    : QStringLiteral("0s"));
+    show_serial_number();
+}
+
+void TestStation::show_serial_number()
+{
+    if (serial_number_label.text() == serial_number)
+        return;
     serial_number_label.setText(serial_number);
+    // The legend fixes its widgets at the size of its last layout; a number
+    // typed since must not be cut to that width.
+    // A label's hint never falls below its minimum size: that goes first.
+    // The label stays centred on its row.
+    if (serial_number_label.parentWidget()) {
+        const QRect old_geometry = serial_number_label.geometry();
+        serial_number_label.setMinimumSize(0, 0);
+        serial_number_label.setFixedSize(serial_number_label.minimumSizeHint());
+        serial_number_label.move(old_geometry.x(),
+                                 old_geometry.y() + (old_geometry.height() - serial_number_label.height()) / 2);
+    }
 }
 
 QString TestStation::average_ir_text() const

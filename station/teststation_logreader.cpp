@@ -460,7 +460,7 @@ bool TestStation::load_log_file()
     }
     // Whatever the station writes next goes after the last line.
     data_log->seek(data_log->size());
-    serial_number_label.setText(serial_number);
+    show_serial_number();
     parameters_to_widgets();
     emit sig_max_cycle_change();
     return true;

@@ -57,7 +57,7 @@ void TestStation::on_leSerialNumber_textEdited(const QString &text)
 {
     serial_number = text.trimmed();
     serial_number_edited = true;
-    serial_number_label.setText(serial_number);
+    show_serial_number();
     refresh_display();
     ui->pbSaveProfile->setEnabled(true);
 }

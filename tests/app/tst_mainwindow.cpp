@@ -44,14 +44,7 @@ private:
     // A simulated tester with the identity, offered as port.
     SimulatedTester &add_tester(const QString &port, const QString &id)
     {
-        auto sim = std::make_unique<SimulatedTester>();
-        sim->id_text = id;
-        const QString link = environment->path(port);
-        if (!QFile::link(sim->slave_name(), link))
-            qFatal("cannot link %s", qPrintable(link));
-        SimulatedTester &ref = *sim;
-        testers[link] = std::move(sim);
-        return ref;
+        return add_linked_tester(testers, *environment, port, id);
     }
 
     void make_window()
@@ -333,6 +326,8 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.answer(QMessageBox::StandardButton(answer));
+        // Only the tick below counts, however long the tester takes to go off.
+        window->blink_timer.stop();
         QSignalSpy blinks(window.get(), &MainWindow::sig_blink);
         station->ui->pbClose->click();
         QCOMPARE(answerer.seen(), asked ? 1 : 0);
@@ -616,7 +611,10 @@ private slots:
             if (label->text() == QLatin1String("Serial Number"))
                 header = label;
         QVERIFY(header);
-        window->close();
+        ModalAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+        QVERIFY(window->close());
+        QCOMPARE(answerer.seen(), 1);
         window.reset();
         QVERIFY(test_stations.isEmpty());
         QVERIFY(!legend);

@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
@@ -612,6 +613,18 @@ private slots:
                 }
             }
         }
+    }
+
+    // Without a screen (the last monitor unplugged, some remote sessions)
+    // the charts take the canvas's own resolution.
+    void dpi_without_a_screen()
+    {
+        const QWidget *canvas = window->voltage_canvas;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        QCOMPARE(MainWindow::chart_dpi(screen, canvas), screen->physicalDotsPerInch());
+        QCOMPARE(MainWindow::chart_dpi(nullptr, canvas), double(canvas->physicalDpiX()));
+        QVERIFY(MainWindow::chart_dpi(nullptr, canvas) > 0);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "windowdriver.h"
 
 #include "modalanswerer.h"
+#include "simulatedtester.h"
 #include "stationenvironment.h"
 #include "testerline.h"
 
@@ -26,6 +27,19 @@ bool set_directories(const StationEnvironment &environment)
     Settings::set_log_directory(environment.path(QString()));
     Settings::set_pdf_directory(environment.path(QString()));
     return Settings::save();
+}
+
+SimulatedTester &add_linked_tester(std::map<QString, std::unique_ptr<SimulatedTester>> &testers,
+                                   const StationEnvironment &environment, const QString &port, const QString &id)
+{
+    auto sim = std::make_unique<SimulatedTester>();
+    sim->id_text = id;
+    const QString link = environment.path(port);
+    if (!QFile::link(sim->slave_name(), link))
+        qFatal("cannot link %s", qPrintable(link));
+    SimulatedTester &ref = *sim;
+    testers[link] = std::move(sim);
+    return ref;
 }
 
 TestStation *add_station(MainWindow &window, SimulatedTester *sim)

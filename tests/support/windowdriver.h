@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <memory>
 
 class MainWindow;
@@ -17,6 +18,12 @@ std::unique_ptr<MainWindow> new_main_window();
 // Log and PDF directories in the environment's folder, saved, so that New
 // Station asks nothing about them. False when the save fails.
 bool set_directories(const StationEnvironment &environment);
+
+// A simulated tester with the identity, reachable as port in the
+// environment's folder (a symbolic link to its pseudo-terminal, a name the
+// add-station dialog can offer); testers keeps it under that path.
+SimulatedTester &add_linked_tester(std::map<QString, std::unique_ptr<SimulatedTester>> &testers,
+                                   const StationEnvironment &environment, const QString &port, const QString &id);
 
 // Runs New Station on the window. The add-station dialog keeps the port its
 // list picks (set the port list first); with a tester it hears one status
