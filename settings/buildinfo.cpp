@@ -1,5 +1,7 @@
 #include "settings/buildinfo.h"
 
-// Set by hand for each release, so that logs name the build they came from.
-const QString build_id = QStringLiteral("58751da");
-const QString build_date = QStringLiteral("Apr 16 2020");
+// Written at build time from the checkout and the build's date.
+#include "buildstamp.h"
+
+const QString build_id = QStringLiteral(BT_BUILD_ID);
+const QString build_date = QStringLiteral(BT_BUILD_DATE);

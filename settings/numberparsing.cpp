@@ -30,9 +30,8 @@ bool prepare(QString &text, int &base)
 }
 
 template <typename T>
-bool parse_unsigned(QString text, T &target, char base_char)
+bool parse_unsigned(QString text, T &target, int base)
 {
-    int base = base_char;
     if (!prepare(text, base))
         return false;
     if (!text.isEmpty() && text.at(0) == QLatin1Char('-'))
@@ -47,19 +46,18 @@ bool parse_unsigned(QString text, T &target, char base_char)
 
 } // namespace
 
-bool parse_number(QString text, quint8 &target, char base)
+bool parse_number(QString text, quint8 &target, int base)
 {
     return parse_unsigned(text, target, base);
 }
 
-bool parse_number(QString text, quint16 &target, char base)
+bool parse_number(QString text, quint16 &target, int base)
 {
     return parse_unsigned(text, target, base);
 }
 
-bool parse_number(QString text, qint32 &target, char base_char)
+bool parse_number(QString text, qint32 &target, int base)
 {
-    int base = base_char;
     if (!prepare(text, base))
         return false;
     bool ok = false;

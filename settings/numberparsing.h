@@ -7,11 +7,12 @@
 // Returns 2, 8, 16, or 10 for every other text; the text is not trimmed.
 int detect_number_base(const QString &text);
 
-// Base -1 takes the base from the prefix; otherwise 2 to 36. On failure the
-// target keeps its value. Unsigned targets refuse a leading "-".
-bool parse_number(QString text, quint8 &target, char base);
-bool parse_number(QString text, qint32 &target, char base);
-bool parse_number(QString text, quint16 &target, char base);
+// Base -1 takes the base from the prefix; otherwise 2 to 36. The base is an
+// int, not a char: where char is unsigned (ARM Linux) -1 would become 255.
+// On failure the target keeps its value. Unsigned targets refuse a leading "-".
+bool parse_number(QString text, quint8 &target, int base);
+bool parse_number(QString text, qint32 &target, int base);
+bool parse_number(QString text, quint16 &target, int base);
 
 // Exactly true_word or false_word (case-sensitive); otherwise out is unchanged.
 bool parse_bool(QString text, bool &out, const QString &true_word, const QString &false_word);

@@ -1,5 +1,6 @@
 #include "app/about.h"
 #include "charts/paintbox.h"
+#include "settings/buildinfo.h"
 #include "settings/desktop.h"
 #include "settings/settings.h"
 #include "settings/tooltips.h"
@@ -65,7 +66,7 @@ private slots:
         QCOMPARE(about.objectName(), QStringLiteral("About"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.size(), QSize(370, 470));
-        QCOMPARE(label_text(about, "laTitleAndVersion"), QStringLiteral("Tarvo Battery Tester (ver. 58751da)"));
+        QCOMPARE(label_text(about, "laTitleAndVersion"), QStringLiteral("Tarvo Battery Tester (ver. %1)").arg(build_id));
         QCOMPARE(label_text(about, "laSettingsDir"), QStringLiteral("Settings Dir: ") + Settings::settings_directory());
         QCOMPARE(label_text(about, "laLogDir"), QStringLiteral("Log Dir: ") + (log_set ? logs : QString()));
         const QString notice = label_text(about, "label");

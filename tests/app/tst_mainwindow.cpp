@@ -5,6 +5,7 @@
 #include "charts/processcharts.h"
 #include "device/kelvane.h"
 #include "device/portnames.h"
+#include "settings/buildinfo.h"
 #include "settings/clock.h"
 #include "settings/desktop.h"
 #include "settings/settings.h"
@@ -114,8 +115,9 @@ private slots:
         QTest::addColumn<bool>("qa");
         QTest::addColumn<QString>("title");
         // The test executable does not live under "Program Files": portable.
-        QTest::newRow("portable") << false << "Kelvane Suite (build: 58751da) (mode: Portable)";
-        QTest::newRow("QA station") << true << "Kelvane Suite (build: 58751da) (mode: Portable) (Tarvo QA Station)";
+        const QString portable = QStringLiteral("Kelvane Suite (build: %1) (mode: Portable)").arg(build_id);
+        QTest::newRow("portable") << false << portable;
+        QTest::newRow("QA station") << true << portable + QStringLiteral(" (Tarvo QA Station)");
     }
     void title()
     {

@@ -1,3 +1,5 @@
+#include "settings/buildinfo.h"
+
 #include "support/testfiles.h"
 #include "support/xserver.h"
 
@@ -13,7 +15,11 @@
 namespace {
 
 const QByteArray self_test_line = "Q_ASSERT is disabled; unable to test library functions.\n";
-const QString title = QStringLiteral("Kelvane Suite (build: 58751da) (mode: Portable)");
+// A function: build_id belongs to another translation unit's statics.
+QString title()
+{
+    return QStringLiteral("Kelvane Suite (build: %1) (mode: Portable)").arg(build_id);
+}
 
 } // namespace
 
@@ -96,7 +102,7 @@ private slots:
                       30000, &id)
                 == 0);
         id = id.section(QLatin1Char('\n'), 0, 0);
-        QCOMPARE(window_name(id), title);
+        QCOMPARE(window_name(id), title());
         QVERIFY(app.state() == QProcess::Running);
         // Written before the window showed, so it is in the pipe by now.
         if (app.bytesAvailable() == 0)

@@ -16,7 +16,7 @@ private:
         QFETCH(bool, ok);
         QFETCH(qlonglong, value);
         T target = sentinel;
-        QCOMPARE(parse_number(text, target, char(base)), ok);
+        QCOMPARE(parse_number(text, target, base), ok);
         QCOMPARE(qlonglong(target), ok ? value : qlonglong(sentinel));
     }
 

@@ -1075,7 +1075,7 @@ private:
               << QStringLiteral("Final Charge (V):            22")
               << QStringLiteral("Measure Internal Resistance: Yes");
         if (charge)
-            lines << QStringLiteral("Software Version:            58751da, Apr 16 2020");
+            lines << software_version_line().chopped(1);
         lines << QStringLiteral("IR Test Interval (Ah):       0.5");
         lines << (charge ? QStringLiteral("Time (s),Voltage (V)")
                          : QStringLiteral("Time (s),Amp-Hours (Ah),Voltage (V),Current (A),IR (mOhms)"));

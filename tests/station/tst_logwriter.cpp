@@ -83,10 +83,10 @@ private slots:
                                             "Low Voltage Cutoff (V):      19\n"
                                             "Prompt to Discharge:         No\n"
                                             "Final Charge (V):            0\n"
-                                            "Measure Internal Resistance: Yes\n"
-                                            "Software Version:            58751da, Apr 16 2020\n"
-                                            "IR Test Interval (Ah):       0.5\n"
-                                            "Time (s),Voltage (V)\n"));
+                                            "Measure Internal Resistance: Yes\n")
+                                     + software_version_line().toUtf8()
+                                     + "IR Test Interval (Ah):       0.5\n"
+                                       "Time (s),Voltage (V)\n");
     }
 
     void discharge_header_of_the_first_cycle()
@@ -120,8 +120,7 @@ private slots:
         const QByteArray text = data_written();
         QVERIFY(!text.contains("IR Test Interval"));
         QVERIFY(text.contains("Measure Internal Resistance: No\n"));
-        QVERIFY(text.contains("Software Version:            58751da, Apr 16 2020\n"
-                              "Time (s),Voltage (V)\n"));
+        QVERIFY(text.contains(software_version_line().toUtf8() + "Time (s),Voltage (V)\n"));
         QVERIFY(text.endsWith("Measure Internal Resistance: No\n"
                               "Time (s),Amp-Hours (Ah),Voltage (V),Current (A),IR (mOhms)\n"));
     }

@@ -1,5 +1,6 @@
 #include "charts/interval.h"
 #include "charts/processcharts.h"
+#include "settings/buildinfo.h"
 #include "settings/desktop.h"
 #include "settings/settings.h"
 #include "station/testcycle.h"
@@ -264,7 +265,7 @@ private slots:
         QTest::newRow("resistance") << "Avg. Int. Resistance"
                                     << QStringList{QStringLiteral("40 m\u2126"), QStringLiteral("? m\u2126"), "---"};
         QTest::newRow("voltage") << "Last Voltage Reading" << QStringList{"39.50 V", "38.00 V", "---"};
-        QTest::newRow("footer") << "Software Version: 58751da, Apr 16 2020" << QStringList();
+        QTest::newRow("footer") << QStringLiteral("Software Version: %1, %2").arg(build_id, build_date) << QStringList();
     }
 
     void page_holds_titles_table_and_footer()

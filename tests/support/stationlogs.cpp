@@ -1,5 +1,6 @@
 #include "stationlogs.h"
 
+#include "settings/buildinfo.h"
 #include "station/teststation.h"
 
 #include <QFile>
@@ -19,4 +20,9 @@ QByteArray file_contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString software_version_line()
+{
+    return QStringLiteral("Software Version:            %1, %2\n").arg(build_id, build_date);
 }

@@ -13,3 +13,7 @@ bool open_fresh_logs(TestStation &station, const QString &data_path, const QStri
 
 // What is on disk at path (read through a handle of its own), or empty.
 QByteArray file_contents(const QString &path);
+
+// The data log's "Software Version" line as this build writes it, newline
+// included.
+QString software_version_line();

@@ -1,0 +1,200 @@
+#include "settings/buildinfo.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString fallback_id = QStringLiteral("58751da");
+const QString date_format = QStringLiteral("MMM d yyyy");
+
+// The checkout this test was compiled from.
+QString source_root()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+}
+
+// Runs the program in the folder; false when it cannot run or fails. Its
+// standard output, trimmed, goes to out.
+bool run(const QString &program, const QStringList &arguments, const QString &folder, QString *out = nullptr)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+bool git(const QStringList &arguments, const QString &folder, QString *out = nullptr)
+{
+    return run(QStringLiteral("git"),
+               QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+                           QStringLiteral("user.email=test@example.invalid")}
+                   + arguments,
+               folder, out);
+}
+
+} // namespace
+
+// The stamp the build wrote, and the script that writes it run on a
+// repository of the test's own.
+class TestBuildInfo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString stamp_path() const { return dir.filePath(QStringLiteral("buildstamp.h")); }
+
+    // Runs the stamp script on the folder; the header it wrote.
+    QString write_stamp(const QString &folder)
+    {
+        const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+        const QString git_path = QStandardPaths::findExecutable(QStringLiteral("git"));
+        if (!run(cmake,
+                 {QStringLiteral("-DSOURCE_DIR=") + folder, QStringLiteral("-DGIT_EXECUTABLE=") + git_path,
+                  QStringLiteral("-DOUTPUT=") + stamp_path(), QStringLiteral("-P"),
+                  source_root() + QStringLiteral("/cmake/buildstamp.cmake")},
+                 folder))
+            return QString();
+        QFile file(stamp_path());
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    }
+
+    static QString stamped_id(const QString &header)
+    {
+        return QRegularExpression(QStringLiteral("#define BT_BUILD_ID \"([^\"]*)\"")).match(header).captured(1);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void id_is_the_fallback_or_a_short_hash()
+    {
+        const QRegularExpression short_hash(QStringLiteral("^[0-9a-f]{7,12}\\+?$"));
+        QVERIFY2(build_id == fallback_id || short_hash.match(build_id).hasMatch(), qPrintable(build_id));
+    }
+
+    void id_names_a_commit_of_the_checkout()
+    {
+        QString top;
+        if (!git({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, source_root(), &top)
+            || QFileInfo(top).canonicalFilePath() != QFileInfo(source_root()).canonicalFilePath())
+            QSKIP("the sources are not a git checkout");
+        QString hash = build_id;
+        if (hash.endsWith(QLatin1Char('+')))
+            hash.chop(1);
+        QVERIFY2(git({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                      hash + QStringLiteral("^{commit}")},
+                     source_root()),
+                 qPrintable(build_id));
+    }
+
+    void date_reads_as_month_day_year_in_english()
+    {
+        const QDate date = QLocale::c().toDate(build_date, date_format);
+        QVERIFY2(date.isValid(), qPrintable(build_date));
+        // No zero or blank before a one-digit day.
+        QCOMPARE(QLocale::c().toString(date, date_format), build_date);
+    }
+
+    void date_is_the_day_this_was_built()
+    {
+        // The stamp is written just before the code that links into this
+        // executable; a build may have run over midnight.
+        const QDate linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+        const QDate stamped = QLocale::c().toDate(build_date, date_format);
+        QVERIFY2(stamped == linked || stamped == linked.addDays(-1),
+                 qPrintable(build_date + QStringLiteral(" for an executable of ") + linked.toString(Qt::ISODate)));
+    }
+
+    void script_takes_the_commit_and_marks_changes()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty())
+            QSKIP("cmake or git is not installed");
+        const QString repo = dir.filePath(QStringLiteral("repo"));
+        QVERIFY(QDir().mkpath(repo));
+
+        QCOMPARE(stamped_id(write_stamp(repo)), fallback_id);
+
+        QVERIFY(git({QStringLiteral("init"), QStringLiteral("-q")}, repo));
+        QFile file(repo + QStringLiteral("/a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("one\n");
+        file.close();
+        QVERIFY(git({QStringLiteral("add"), QStringLiteral("a.txt")}, repo));
+        QVERIFY(git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")}, repo));
+        QString first;
+        QVERIFY(git({QStringLiteral("rev-parse"), QStringLiteral("--short=7"), QStringLiteral("HEAD")}, repo, &first));
+        QVERIFY(!first.isEmpty());
+        const QString header = write_stamp(repo);
+        QCOMPARE(stamped_id(header), first);
+        QVERIFY2(header.contains(QStringLiteral("#define BT_BUILD_DATE \"") + build_date.left(4)), qPrintable(header));
+
+        // A folder inside the checkout is not a checkout of its own.
+        QVERIFY(QDir().mkpath(repo + QStringLiteral("/sub")));
+        QCOMPARE(stamped_id(write_stamp(repo + QStringLiteral("/sub"))), fallback_id);
+
+        // Untracked files are no change to what is built from the commit.
+        QFile untracked(repo + QStringLiteral("/notes.txt"));
+        QVERIFY(untracked.open(QIODevice::WriteOnly));
+        untracked.close();
+        QCOMPARE(stamped_id(write_stamp(repo)), first);
+
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("two\n");
+        file.close();
+        QCOMPARE(stamped_id(write_stamp(repo)), first + QLatin1Char('+'));
+
+        QVERIFY(git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-m"),
+                     QStringLiteral("two")},
+                    repo));
+        QString second;
+        QVERIFY(git({QStringLiteral("rev-parse"), QStringLiteral("--short=7"), QStringLiteral("HEAD")}, repo, &second));
+        QVERIFY(second != first);
+        QCOMPARE(stamped_id(write_stamp(repo)), second);
+    }
+
+    void script_leaves_an_unchanged_stamp_alone()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
+            QSKIP("cmake is not installed");
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(plain));
+        const QString header = write_stamp(plain);
+        QVERIFY(!header.isEmpty());
+        // An old time shows whether the second run wrote the file again.
+        const QDateTime old_time = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+        {
+            QFile file(stamp_path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(write_stamp(plain), header);
+        QCOMPARE(QFileInfo(stamp_path()).lastModified(), old_time);
+
+        QFile file(stamp_path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("// stale\n");
+        file.close();
+        QCOMPARE(write_stamp(plain), header);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuildInfo)
+#include "tst_buildinfo.moc"
