@@ -37,7 +37,7 @@ bool read_reading(const QString &field, double &value)
 
 } // namespace
 
-Kelvane::Kelvane(const QString &name)
+Kelvane::Kelvane(const QString &name) : opened_ms(Clock::monotonic_ms())
 {
     connect(&port, &QSerialPort::readyRead, this, &Kelvane::receive_data);
     connect(&port, &QSerialPort::errorOccurred, this, &Kelvane::handle_port_error);
@@ -51,6 +51,17 @@ Kelvane::Kelvane(const QString &name)
 
 Kelvane::~Kelvane()
 {
+    // The last command (a station commands Off before it lets go of its
+    // tester) must not be lost to a close before it went out: a pack would be
+    // left charging or discharging. Meanwhile the port's signals would reach
+    // a half-destroyed owner.
+    disconnect(&port, nullptr, this, nullptr);
+    const qint64 until_ms = Clock::monotonic_ms() + close_wait_ms;
+    for (qint64 left_ms = close_wait_ms; port.isOpen() && port.bytesToWrite() > 0 && left_ms > 0;
+         left_ms = until_ms - Clock::monotonic_ms()) {
+        if (!port.waitForBytesWritten(int(left_ms)))
+            break;
+    }
     port.close();
 }
 
@@ -79,6 +90,7 @@ void Kelvane::process_line(const QString &line)
     raw_text = printable_copy(line);
     previous_line_time = last_line_time;
     last_line_time = Clock::now();
+    last_line_ms = Clock::monotonic_ms();
 
     const QStringList fields = line.split(QLatin1Char('\t'));
     if (fields.size() != 7)
@@ -113,6 +125,8 @@ void Kelvane::process_line(const QString &line)
     last_valid_current = current;
     previous_valid_line_time = last_valid_line_time;
     last_valid_line_time = last_line_time;
+    previous_valid_line_ms = last_valid_line_ms;
+    last_valid_line_ms = last_line_ms;
     switch (letter.at(0).unicode()) {
     case 'O': state = Off; break;
     case 'C': state = Charge; break;
@@ -165,7 +179,7 @@ void Kelvane::schedule_reopen()
 {
     if (reopen_timer.isActive())
         return;
-    next_reopen_time = Clock::now().addSecs(reopen_every_s);
+    next_reopen_ms = Clock::monotonic_ms() + reopen_every_s * 1000;
     reopen_timer.start();
 }
 
@@ -175,10 +189,10 @@ void Kelvane::try_reopen()
         reopen_timer.stop();
         return;
     }
-    const QDateTime now = Clock::now();
-    if (now < next_reopen_time)
+    const qint64 now_ms = Clock::monotonic_ms();
+    if (now_ms < next_reopen_ms)
         return;
-    next_reopen_time = now.addSecs(reopen_every_s);
+    next_reopen_ms = now_ms + reopen_every_s * 1000;
     // A line cut off by the loss is no line.
     rx_text.clear();
     port.clearError();
@@ -235,8 +249,13 @@ bool Kelvane::is_stuck() const
 
 QString Kelvane::status_text() const
 {
-    const qint64 age = last_line_time.isValid() ? last_line_time.secsTo(Clock::now()) : 0;
-    return QStringLiteral("%1 ago: %2").arg(format_duration(age), raw_text);
+    const qint64 age_s = last_line_ms != Clock::no_time_ms ? (Clock::monotonic_ms() - last_line_ms) / 1000 : 0;
+    return QStringLiteral("%1 ago: %2").arg(format_duration(age_s), raw_text);
+}
+
+qint64 Kelvane::silence_ms() const
+{
+    return Clock::monotonic_ms() - (last_line_ms != Clock::no_time_ms ? last_line_ms : opened_ms);
 }
 
 QString Kelvane::port_name() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -29,6 +31,9 @@ public:
     // "Cannot open <port>: <reason>" while the port could not be opened the
     // last time it was tried; empty once it is open.
     QString open_failure_text() const;
+    // Milliseconds without a line: since the last one, or since the port was
+    // opened while none has come (a tester that never speaks is silent too).
+    qint64 silence_ms() const;
 
     // Beyond this many characters without CR LF the receive buffer is dropped,
     // so a device that never ends its lines cannot grow memory without bound.
@@ -36,6 +41,8 @@ public:
     // A port that is gone (unplugged) or never opened is tried again this
     // often, the pace of the station's reset attempts.
     static constexpr int reopen_every_s = 5;
+    // How long closing waits for the last command (Off) to leave the port.
+    static constexpr int close_wait_ms = 200;
 
     QString rx_text;
     QSerialPort port;
@@ -43,6 +50,7 @@ public:
     int stuck_count = 0;
     QString raw_text;
     QDateTime last_line_time;
+    qint64 last_line_ms = Clock::no_time_ms;  // Clock::monotonic_ms() at last_line_time
     double voltage = 0;
     double current = 0;
     QDateTime previous_line_time;
@@ -52,6 +60,11 @@ public:
     // the interval a measurement stands for, whatever came in between.
     QDateTime last_valid_line_time;
     QDateTime previous_valid_line_time;
+    // Clock::monotonic_ms() at the two valid line times.
+    qint64 last_valid_line_ms = Clock::no_time_ms;
+    qint64 previous_valid_line_ms = Clock::no_time_ms;
+    // Clock::monotonic_ms() when the constructor opened (or tried) the port.
+    const qint64 opened_ms;
     qint32 id = -1;
     int state = Off;
     // The system's reason the last attempt to open the port failed (a user not
@@ -77,5 +90,5 @@ private:
     // Runs while the port is closed; an attempt is made once reopen_every_s
     // have passed on the clock since the port closed or the last attempt.
     QTimer reopen_timer;
-    QDateTime next_reopen_time;
+    qint64 next_reopen_ms = 0;  // on Clock::monotonic_ms()
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/series.h"
+#include "settings/clock.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -57,6 +58,9 @@ public:
     bool charge_voltage_change(int minutes, double &change) const;
     // Position of current_cycle in cycles plus 1; 0 without a current cycle.
     int current_cycle_number() const;
+    // Milliseconds from time_origin to at_ms, a Clock::monotonic_ms() reading;
+    // 0 before any section began.
+    qint64 elapsed_ms(qint64 at_ms) const;
 
     // Log writers (teststation_logwriter.cpp). All write nothing while their
     // file is not open; each line is on disk when the call returns.
@@ -136,10 +140,14 @@ public:
     QFile *data_log = nullptr;   // owned
     QFile *event_log = nullptr;  // owned
     QDateTime time_origin;
+    // time_origin on Clock::monotonic_ms(): elapsed times count from it.
+    qint64 time_origin_ms = Clock::no_time_ms;
     int current_phase = 0;
     TestCycle *current_cycle = nullptr;
     double next_ir_check_ah = 0.0;
     QDateTime next_charge_test_timeout;
+    // The same moment on Clock::monotonic_ms(); it decides when the test is due.
+    qint64 next_charge_test_timeout_ms = Clock::no_time_ms;
     double ir_saved_voltage = 0.0;
     double ir_saved_current = 0.0;
     double full_charge_test_voltage = 0.0;

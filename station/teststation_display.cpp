@@ -61,6 +61,7 @@ void TestStation::refresh_display()
     ui->laPhase->setText(phase_name(current_phase));
     ui->laVoltage->setText(tester ? format_fixed(tester->voltage, 1) + QStringLiteral(" V") : QStringLiteral("? V"));
 
+    const QString elapsed = format_duration(elapsed_ms(Clock::monotonic_ms()) / 1000);
     if (!tester) {
         ui->laCurrent->setText(QStringLiteral("? A"));
     } else {
@@ -68,7 +69,7 @@ void TestStation::refresh_display()
         case 1:
         case 2:
         case 8:
-            ui->laCurrent->setText(format_duration(time_origin.secsTo(Clock::now())));
+            ui->laCurrent->setText(elapsed);
             set_tooltip(ui->laCurrent, charge_time_tooltip_id);
             break;
         case 5:
@@ -82,8 +83,7 @@ void TestStation::refresh_display()
         }
     }
 
-    ui->laElapsedTime->setText(has_open_data_log() ? format_duration(time_origin.secsTo(Clock::now()))
-                                                   : QStringLiteral("0s"));
+    ui->laElapsedTime->setText(has_open_data_log() ? elapsed : QStringLiteral("0s"));
     show_serial_number();
 }
 
@@ -143,9 +143,9 @@ void TestStation::slot_blink(bool normal)
     ui->laKelvaneStatus->setVisible(Settings::show_debug_info() || !failure.isEmpty());
     ui->laKelvaneStatus->setText(failure.isEmpty() ? tester->status_text() : failure);
 
-    const bool lost = tester->last_line_time.secsTo(Clock::now()) > lost_after_s;
+    const bool lost = tester->silence_ms() / 1000 > lost_after_s;
     ui->laLostCommunication->setVisible(lost);
-    if (lost && tester->last_line_time.secsTo(Clock::now()) % reset_every_s == 0) {
+    if (lost && tester->silence_ms() / 1000 % reset_every_s == 0) {
         log_event(QStringLiteral("Attempting to reset the Kelvane as it may be stuck in bootloader mode."));
         tester->send_reset();
     }

@@ -99,20 +99,25 @@ void TestStation::switch_phase(int new_phase, const QString &reason)
 {
     log_event(QStringLiteral("Switching to phase %1 because %2").arg(phase_name(new_phase), reason));
     const QDateTime now = Clock::now();
+    const qint64 now_ms = Clock::monotonic_ms();
 
     // The final charge goes on from its test without a new section.
     if (new_phase == 1 || (new_phase == 8 && current_phase != 9)) {
         charge_series = Series();
         time_origin = now;
+        time_origin_ms = now_ms;
         write_charge_header();
     }
-    if (new_phase == 2 || new_phase == 8)
+    if (new_phase == 2 || new_phase == 8) {
         next_charge_test_timeout = now.addSecs(full_charge_test_interval_s);
+        next_charge_test_timeout_ms = now_ms + full_charge_test_interval_s * qint64(1000);
+    }
     // Back from the IR recovery the same cycle goes on. The new cycle has
     // announced itself (sig_max_cycle_change) already.
     if (new_phase == 5 && current_phase != 7) {
         start_new_cycle();
         time_origin = now;
+        time_origin_ms = now_ms;
         current_cycle->start_time = now;
         write_discharge_header();
         next_ir_check_ah = ir_test_interval_ah;
@@ -157,7 +162,12 @@ void TestStation::start_new_cycle()
 
 bool TestStation::max_charge_time_reached() const
 {
-    return time_origin.addSecs(max_charge_time_s) < Clock::now();
+    return elapsed_ms(Clock::monotonic_ms()) > max_charge_time_s * qint64(1000);
+}
+
+qint64 TestStation::elapsed_ms(qint64 at_ms) const
+{
+    return time_origin_ms != Clock::no_time_ms ? at_ms - time_origin_ms : 0;
 }
 
 bool TestStation::charge_voltage_change(int minutes, double &change) const
@@ -191,8 +201,10 @@ void TestStation::record_measurement()
 {
     // From the previous valid line: a malformed line in between is no sample,
     // and the time since the last one must not be lost with it.
-    const qint64 dt_ms = tester->previous_valid_line_time.msecsTo(tester->last_valid_line_time);
-    const double seconds = time_origin.msecsTo(tester->last_line_time) / 1000.0;
+    const qint64 dt_ms = tester->previous_valid_line_ms != Clock::no_time_ms
+                             ? tester->last_valid_line_ms - tester->previous_valid_line_ms
+                             : 0;
+    const double seconds = elapsed_ms(tester->last_line_ms) / 1000.0;
 
     switch (current_phase) {
     case 1:
@@ -301,7 +313,7 @@ void TestStation::switch_after_full_charge(const QString &cause)
 void TestStation::run_transitions()
 {
     const double volts = tester->voltage;
-    const QDateTime now = Clock::now();
+    const qint64 now_ms = Clock::monotonic_ms();
 
     switch (current_phase) {
     case 1: {
@@ -315,7 +327,7 @@ void TestStation::run_transitions()
     }
     case 2: {
         const bool max_time = max_charge_time_reached();
-        const bool test_due = detect_full_charge && now > next_charge_test_timeout;
+        const bool test_due = detect_full_charge && now_ms > next_charge_test_timeout_ms;
         if (max_time)
             switch_after_full_charge(QStringLiteral("max charge time reached"));
         if (test_due) {
@@ -351,7 +363,7 @@ void TestStation::run_transitions()
     }
     case 8: {
         const bool max_time = max_charge_time_reached();
-        const bool test_due = now > next_charge_test_timeout;
+        const bool test_due = now_ms > next_charge_test_timeout_ms;
         if (max_time)
             switch_phase(10, QStringLiteral("max charge time reached"));
         if (test_due)

@@ -5,6 +5,7 @@
 #include "support/simulatedtester.h"
 #include "support/stdoutcapture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -400,6 +401,22 @@ private slots:
         sim->send_status();
         QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
         QCOMPARE(link->state, int(Kelvane::Discharge));
+    }
+
+    // Closing waits for the last command to leave the port, but briefly: a
+    // tester that takes nothing in does not hold up the window.
+    void closing_waits_for_the_last_command_briefly()
+    {
+        link->set_state(Kelvane::Discharge);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
+        sim->stop_reading();
+        link->send_command(QByteArray(256 * 1024, '.'));
+        link->set_state(Kelvane::Off);
+        QElapsedTimer closing;
+        closing.start();
+        link.reset();
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
+        QCOMPARE(sim->state_letter, 'D');
     }
 
     void streaming_model_reports_state()

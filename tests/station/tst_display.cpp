@@ -231,6 +231,7 @@ private slots:
         station->ui->laCurrent->setText(QStringLiteral("kept"));
         station->ui->laCurrent->setToolTip(QStringLiteral("kept tip"));
         station->time_origin = start().addSecs(-3665);
+        station->time_origin_ms = Clock::monotonic_ms() - 3665 * 1000;
         link->current = 1.235;
         link->voltage = 24.96;
         station->current_phase = phase;
@@ -245,6 +246,7 @@ private slots:
     {
         QVERIFY(make_station(true));
         station->time_origin = start().addSecs(-61);
+        station->time_origin_ms = Clock::monotonic_ms() - 61 * 1000;
         station->refresh_display();
         QCOMPARE(station->ui->laElapsedTime->text(), QStringLiteral("0s"));
         QVERIFY(open_fresh_logs(*station, environment->path("d.csv"), environment->path("e.txt")));
@@ -283,16 +285,19 @@ private slots:
         QTest::addColumn<int>("silence");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<bool>("reset");
-        QTest::newRow("0 s") << 0 << false << false;
-        QTest::newRow("2 s") << 2 << false << false;
-        QTest::newRow("2.9 s") << 2900 << false << false;
-        QTest::newRow("3 s") << 3 << true << false;
-        QTest::newRow("4 s") << 4 << true << false;
-        QTest::newRow("5 s") << 5 << true << true;
-        QTest::newRow("6 s") << 6 << true << false;
-        QTest::newRow("10 s") << 10 << true << true;
-        QTest::newRow("15 s") << 15 << true << true;
-        QTest::newRow("16 s") << 16 << true << false;
+        QTest::addColumn<int>("wall_step_s");  // the wall clock alone moves by this meanwhile
+        QTest::newRow("0 s") << 0 << false << false << 0;
+        QTest::newRow("2 s") << 2 << false << false << 0;
+        QTest::newRow("2.9 s") << 2900 << false << false << 0;
+        QTest::newRow("3 s") << 3 << true << false << 0;
+        QTest::newRow("4 s") << 4 << true << false << 0;
+        QTest::newRow("5 s") << 5 << true << true << 0;
+        QTest::newRow("6 s") << 6 << true << false << 0;
+        QTest::newRow("10 s") << 10 << true << true << 0;
+        QTest::newRow("15 s") << 15 << true << true << 0;
+        QTest::newRow("16 s") << 16 << true << false << 0;
+        QTest::newRow("1 s, wall clock an hour on") << 1 << false << false << 3600;
+        QTest::newRow("5 s, wall clock an hour back") << 5 << true << true << -3600;
     }
 
     // A value above 1000 is milliseconds.
@@ -301,13 +306,14 @@ private slots:
         QFETCH(int, silence);
         QFETCH(bool, lost);
         QFETCH(bool, reset);
+        QFETCH(int, wall_step_s);
         QVERIFY(make_station(true));
         QVERIFY(open_fresh_logs(*station, environment->path("d.csv"), environment->path("e.txt")));
         QVERIFY(send_tester_line(*sim, *link, 1000));
-        const QDateTime line_time = link->last_line_time;
         const int resets_before = sim->received.count(reset_sequence);
 
-        Clock::set(line_time.addMSecs(silence > 1000 ? silence : silence * 1000));
+        Clock::advance_ms(silence > 1000 ? silence : silence * 1000);
+        Clock::step_wall_ms(wall_step_s * qint64(1000));
         station->slot_blink(true);
         QCOMPARE(!station->ui->laLostCommunication->isHidden(), lost);
         if (reset) {
@@ -322,12 +328,25 @@ private slots:
         }
     }
 
+    void a_silent_tester_is_reset_every_five_seconds_data()
+    {
+        QTest::addColumn<bool>("spoke");
+        QTest::newRow("silent after a line") << true;
+        // In bootloader from the start, a wrong device: silent since the port opened.
+        QTest::newRow("never a line") << false;
+    }
+
     void a_silent_tester_is_reset_every_five_seconds()
     {
+        QFETCH(bool, spoke);
         QVERIFY(make_station(true));
         QVERIFY(open_fresh_logs(*station, environment->path("d.csv"), environment->path("e.txt")));
-        QVERIFY(send_tester_line(*sim, *link, 1000));
+        if (spoke)
+            QVERIFY(send_tester_line(*sim, *link, 1000));
         sim->go_silent();
+        const QDateTime silent_since = Clock::now();
+        // A test was started and waits in charging.
+        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
         for (int second = 1; second <= 16; ++second) {
             Clock::advance_ms(1000);
             station->slot_blink(second % 2 == 0);
@@ -336,7 +355,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 3, 5000);
         QCOMPARE(event_log_text().count(reset_event), 3);
         for (int second : {5, 10, 15}) {
-            const QString stamp = link->last_line_time.addSecs(second).toString("yyyy-MM-dd hh:mm:ss ");
+            const QString stamp = silent_since.addSecs(second).toString("yyyy-MM-dd hh:mm:ss ");
             QVERIFY2(event_log_text().contains(stamp + reset_event), qPrintable(stamp));
         }
 
@@ -350,7 +369,7 @@ private slots:
     {
         QVERIFY(make_station(true));
         QVERIFY(send_tester_line(*sim, *link, 1000));
-        Clock::set(link->last_line_time.addSecs(5));
+        Clock::advance_ms(5000);
         station->slot_blink(false);
         QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 1, 5000);
         QCOMPARE(station->event_log, nullptr);

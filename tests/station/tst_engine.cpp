@@ -98,7 +98,10 @@ struct BoundaryCase
     int end_phase = 5;
     double amp_hours = -1;  // the cycle's amp-hours afterwards; -1: not checked
     int ir_points = -1;     // -1: not checked
+    qint64 wall_step_ms = 0;  // the wall clock alone is stepped by this just before the line
 };
+
+constexpr qint64 hour_ms = 3600 * 1000;
 
 bool is_charge_phase(int phase)
 {
@@ -179,6 +182,20 @@ private:
 
     bool line(qint64 ms = 1000) { return send_tester_line(*sim, *link, ms); }
 
+    // The section began ms ago on both clocks.
+    void set_origin_ms_ago(qint64 ms)
+    {
+        station->time_origin = Clock::now().addMSecs(-ms);
+        station->time_origin_ms = Clock::monotonic_ms() - ms;
+    }
+
+    // The next full-charge or final-charge test is due ms from now.
+    void set_charge_test_due_in_ms(qint64 ms)
+    {
+        station->next_charge_test_timeout = Clock::now().addMSecs(ms);
+        station->next_charge_test_timeout_ms = Clock::monotonic_ms() + ms;
+    }
+
     // Enters phase 5 the way a test does, with fixed readings from then on.
     void begin_discharge(double volts, double amps)
     {
@@ -222,12 +239,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sim->received.endsWith('O'), 5000);
     }
 
+    // A closing station commands its tester Off, and the letter reaches it
+    // although the port cannot take it at once.
+    void closing_a_station_stops_the_tester_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<char>("letter");
+        QTest::newRow("charging") << 1 << 'C';
+        QTest::newRow("discharging") << 5 << 'D';
+    }
+
+    void closing_a_station_stops_the_tester()
+    {
+        QFETCH(int, phase);
+        QFETCH(char, letter);
+        station->switch_phase(phase, QStringLiteral("User clicked 'Start'."));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, letter, 5000);
+        // More than the pseudo-terminal holds: the Off letter queues behind it.
+        sim->stop_reading();
+        link->send_command(QByteArray(256 * 1024, '.'));
+        sim->read_on_thread(50);
+        station.reset();
+        sim->finish_reading();
+        QCOMPARE(sim->state_letter, 'O');
+        QVERIFY(sim->received.endsWith('O'));
+    }
+
     void without_a_data_log_nothing_is_recorded_or_switched()
     {
         station->close_log_files();
         station->current_phase = 1;
         station->max_charge_time_s = 60;
-        station->time_origin = Clock::now().addSecs(-3600);
+        set_origin_ms_ago(3600 * 1000);
         readings('C', 25.0, -1.0);
         QVERIFY(line());
         QCOMPARE(station->phase(), 1);
@@ -540,8 +583,8 @@ private slots:
         station->full_charge_test_voltage = c.full_charge_v;
         station->max_charge_time_s = 3600;
         // The line comes one second later: past the limit or well within it.
-        station->time_origin = Clock::now().addSecs(c.max_time ? -3600 : -10);
-        station->next_charge_test_timeout = Clock::now().addSecs(c.test_due ? 0 : 3600);
+        set_origin_ms_ago((c.max_time ? 3600 : 10) * 1000);
+        set_charge_test_due_in_ms((c.test_due ? 0 : 3600) * 1000);
         const int points = c.leveled ? 599 : 10;
         for (int i = 0; i < points; ++i)
             station->charge_series.add_point(i, c.volts - 0.05 + 0.05 * i / (points - 1));
@@ -568,7 +611,7 @@ private slots:
         station->max_charge_time_s = 60;
         station->start_new_cycle();
         station->current_phase = 1;
-        station->time_origin = Clock::now().addSecs(-60);
+        set_origin_ms_ago(60 * 1000);
         sim->ignore_commands = true;
         readings('C', 25.0, -1.0);
         QVERIFY(line());
@@ -585,7 +628,7 @@ private slots:
         const QList<int> phases{1, 2, 3, 8, 9, 0, 4, 10};
         for (int phase : phases) {
             station->current_phase = phase;
-            station->next_charge_test_timeout = Clock::now().addSecs(3600);
+            set_charge_test_due_in_ms(3600 * 1000);
             station->full_charge_test_voltage = 25.0;
             station->final_voltage = 99;
             readings('C', 25.0, -1.0);
@@ -844,6 +887,12 @@ private slots:
             interval.amp_hours = 2.0 * ms / 3.6e6;
             QTest::addRow("interval of %lld ms", ms) << interval;
         }
+        for (const qint64 step_ms : {-hour_ms, hour_ms}) {
+            BoundaryCase interval;
+            interval.amp_hours = 2.0 * interval.ms / 3.6e6;
+            interval.wall_step_ms = step_ms;
+            QTest::addRow("interval of 1000 ms, wall clock stepped by %lld ms", step_ms) << interval;
+        }
 
         BoundaryCase charge;
         charge.phase = 8;
@@ -852,9 +901,14 @@ private slots:
         charge.origin_ms_before = 3600 * 1000;  // the maximum charge time of the case
         charge.end_phase = 8;
         QTest::newRow("max charge time reached at the line: not yet") << charge;
+        charge.wall_step_ms = hour_ms;
+        QTest::newRow("max charge time reached at the line, wall clock an hour on: not yet") << charge;
+        charge.wall_step_ms = 0;
         charge.origin_ms_before += 1;
         charge.end_phase = 10;
         QTest::newRow("max charge time 1 ms before the line") << charge;
+        charge.wall_step_ms = -hour_ms;
+        QTest::newRow("max charge time 1 ms before the line, wall clock an hour back") << charge;
 
         BoundaryCase recovery;
         recovery.phase = 7;
@@ -876,14 +930,15 @@ private slots:
         station->measure_internal_resistance = false;
         station->low_voltage_cutoff = 1.0;
         station->max_charge_time_s = 3600;
-        station->next_charge_test_timeout = Clock::now().addSecs(24 * 3600);
+        set_charge_test_due_in_ms(24 * 3600 * 1000);
         station->ir_saved_voltage = c.saved_volts;
         station->ir_saved_current = c.saved_amps;
         station->next_ir_check_ah = 0.5;
-        station->time_origin = Clock::now().addMSecs(c.ms - c.origin_ms_before);
+        set_origin_ms_ago(c.origin_ms_before - c.ms);
         station->current_phase = c.phase;
         sim->ignore_commands = true;
         readings(c.letter, c.volts, c.amps);
+        Clock::step_wall_ms(c.wall_step_ms);
         QVERIFY(line(c.ms));
         QCOMPARE(station->phase(), c.end_phase);
         const TestCycle *cycle = station->current_cycle;
@@ -894,6 +949,89 @@ private slots:
             QCOMPARE(station->next_ir_check_ah, c.ir_points ? 1.0 : 0.5);
             QCOMPARE(events().filter(QStringLiteral("botched")).size(), c.ir_points ? 0 : 1);
         }
+    }
+
+    // The wall clock stepped an hour back or on (a time synchronisation, a
+    // technician correcting it) in the middle of a section: the monotonic
+    // clock alone measures every interval.
+    void wall_clock_steps_change_no_interval_data()
+    {
+        QTest::addColumn<int>("phase");  // the section: 5 discharge, 1 charge, 8 final charge
+        QTest::addColumn<int>("back_at_line");  // the wall clock goes back an hour before this line; 0: never
+        QTest::addColumn<int>("on_at_line");    // and an hour on before this one
+        QTest::newRow("discharge, no step") << 5 << 0 << 0;
+        QTest::newRow("discharge, back and later on") << 5 << 120 << 480;
+        QTest::newRow("discharge, on and later back") << 5 << 480 << 120;
+        QTest::newRow("charge, no step") << 1 << 0 << 0;
+        QTest::newRow("charge, back") << 1 << 60 << 0;
+        QTest::newRow("charge, on") << 1 << 0 << 60;
+        QTest::newRow("final charge, no step") << 8 << 0 << 0;
+        QTest::newRow("final charge, back") << 8 << 60 << 0;
+        QTest::newRow("final charge, on") << 8 << 0 << 60;
+    }
+
+    void wall_clock_steps_change_no_interval()
+    {
+        QFETCH(int, phase);
+        QFETCH(int, back_at_line);
+        QFETCH(int, on_at_line);
+        const qint64 step_ms = 10 * 1000;
+        station->number_of_cycles = 1;
+        station->measure_internal_resistance = false;
+        station->low_voltage_cutoff = 1.0;
+        station->max_charge_time_s = 3600;
+        station->final_voltage = 99.0;  // never reached: the final charge runs to its maximum time
+        sim->capacity_ah = 100.0;
+        sim->discharge_current_a = 36.0;
+        sim->internal_resistance_ohm = 0.01;
+        station->switch_phase(phase, QStringLiteral("User clicked 'Skip'"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, phase == 5 ? 'D' : 'C', 5000);
+
+        // A discharge runs for two hours, a charge until it ends.
+        int lines = 0;
+        const auto section_goes_on = [&] {
+            return phase == 5 ? lines < 720 : station->phase() == phase || station->phase() == 9;
+        };
+        while (section_goes_on() && lines < 1000) {
+            ++lines;
+            if (lines == back_at_line)
+                Clock::step_wall_ms(-hour_ms);
+            if (lines == on_at_line)
+                Clock::step_wall_ms(hour_ms);
+            QVERIFY(line(step_ms));
+            if (phase == 5) {
+                const double counted = station->current_cycle->amp_hours;
+                const double drawn = sim->true_discharged_ah;  // the pack's own integral
+                const QString text = QStringLiteral("line %1: %2 Ah counted, %3 Ah drawn");
+                QVERIFY2(std::fabs(counted - drawn) <= 0.01 * drawn,
+                         qPrintable(text.arg(lines).arg(counted).arg(drawn)));
+            }
+        }
+
+        // The time column counts the section's seconds, line by line.
+        QStringList times;
+        QStringList expected;
+        for (const QString &text : data_lines()) {
+            if (!text.isEmpty() && text.at(0).isDigit())
+                times << text.section(QLatin1Char(','), 0, 0);
+        }
+        for (int i = 1; i <= lines; ++i)
+            expected << format_fixed(i * step_ms / 1000.0, 1);
+        QCOMPARE(times, expected);
+
+        if (phase == 5) {
+            QCOMPARE(station->phase(), 5);
+            QVERIFY(sim->true_discharged_ah > 19.9);
+            QCOMPARE(station->ui->laElapsedTime->text(), QStringLiteral("02h 00m 00s"));
+            return;
+        }
+        // The first line past the maximum time of 3600 s ends the charge.
+        QCOMPARE(lines, 361);
+        QCOMPARE(reasons().last(), phase == 1 ? QStringLiteral("max charge time reached, first cycle")
+                                              : QStringLiteral("max charge time reached"));
+        QCOMPARE(station->phase(), phase == 1 ? 5 : 10);
+        // The final charge tests its voltage every 300 s, as without a step.
+        QCOMPARE(reasons().count(QStringLiteral("next_charge_test_timeout reached")), phase == 8 ? 11 : 0);
     }
 
     void malformed_lines_lose_no_amp_hours_data()

@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <unistd.h>
 
 SimulatedTester::SimulatedTester(QObject *parent) : QObject(parent)
@@ -23,6 +25,10 @@ SimulatedTester::SimulatedTester(QObject *parent) : QObject(parent)
 
 SimulatedTester::~SimulatedTester()
 {
+    if (reader_thread.joinable()) {
+        reader_stop = true;
+        reader_thread.join();
+    }
     delete notifier;
     delete write_notifier;
     if (master_fd >= 0)
@@ -115,6 +121,7 @@ void SimulatedTester::flush_pending()
 
 void SimulatedTester::unplug()
 {
+    finish_reading();
     stream_timer.stop();
     delete notifier;
     notifier = nullptr;
@@ -154,16 +161,64 @@ void SimulatedTester::read_master()
     bool any = false;
     while ((n = ::read(master_fd, buffer, sizeof buffer)) > 0) {
         any = true;
-        received.append(buffer, int(n));
-        if (ignore_commands)
-            continue;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == 'O' || buffer[i] == 'C' || buffer[i] == 'D')
-                state_letter = buffer[i];
-        }
+        take(buffer, int(n));
     }
     if (n < 0 && errno == EIO)
         notifier->setEnabled(false);  // nobody holds the slave side
     if (any)
         emit sig_bytes_received();
+}
+
+void SimulatedTester::take(const char *bytes, int n)
+{
+    received.append(bytes, n);
+    if (ignore_commands)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (bytes[i] == 'O' || bytes[i] == 'C' || bytes[i] == 'D')
+            state_letter = bytes[i];
+    }
+}
+
+void SimulatedTester::stop_reading()
+{
+    if (notifier)
+        notifier->setEnabled(false);
+}
+
+void SimulatedTester::read_on_thread(int delay_ms)
+{
+    if (master_fd < 0 || reader_thread.joinable())
+        return;
+    stop_reading();
+    reader_stop = false;
+    reader_thread = std::thread([this, delay_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        char buffer[4096];
+        // Everything there is, and only then a look at the stop flag.
+        for (;;) {
+            const ssize_t n = ::read(master_fd, buffer, sizeof buffer);
+            if (n > 0) {
+                thread_received.append(buffer, int(n));
+                continue;
+            }
+            if (reader_stop)
+                return;
+            pollfd readable {master_fd, POLLIN, 0};
+            ::poll(&readable, 1, 10);
+        }
+    });
+}
+
+void SimulatedTester::finish_reading()
+{
+    if (!reader_thread.joinable())
+        return;
+    reader_stop = true;
+    reader_thread.join();
+    take(thread_received.constData(), thread_received.size());
+    thread_received.clear();
+    if (notifier)
+        notifier->setEnabled(true);
+    emit sig_bytes_received();
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -75,6 +77,15 @@ public:
     void start_streaming(int period_ms);
     void go_silent();
 
+    // A tester that takes nothing in: what the code under test writes piles
+    // up in the pseudo-terminal until the kernel takes no more.
+    void stop_reading();
+    // Reads on a thread of its own from delay_ms on, for a case in which the
+    // code under test blocks this thread; finish_reading() joins it and takes
+    // in what it read as if read here, and reading goes on as before.
+    void read_on_thread(int delay_ms);
+    void finish_reading();
+
     QByteArray received;  // every byte the tester got
     int command_count(char letter) const { return received.count(letter); }
 
@@ -86,6 +97,9 @@ private slots:
     void flush_pending();
 
 private:
+    // Records the bytes and obeys the command letters among them.
+    void take(const char *bytes, int n);
+
     int master_fd = -1;
     int slave_fd = -1;
     QString slave_path;
@@ -95,4 +109,7 @@ private:
     QByteArray pending;  // bytes the pty would not take yet
     QTimer stream_timer;
     int stream_period_ms = 0;
+    std::thread reader_thread;
+    std::atomic<bool> reader_stop {false};
+    QByteArray thread_received;  // touched by the thread until it is joined
 };

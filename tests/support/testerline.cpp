@@ -48,9 +48,9 @@ bool send_tester_line(SimulatedTester &sim, const Kelvane &link, qint64 ms, int 
     if (ms <= 0)
         return false;
     Clock::advance_ms(ms);
-    const QDateTime line_time = Clock::now();
+    const qint64 line_ms = Clock::monotonic_ms();
     sim.step_and_send(ms / 1000.0);
-    if (!wait_until([&] { return link.last_line_time == line_time; }, timeout_ms))
+    if (!wait_until([&] { return link.last_line_ms == line_ms; }, timeout_ms))
         return false;
     const char wanted = command_letter(link.commanded_state);
     if (sim.ignore_commands || !wanted)
@@ -63,8 +63,8 @@ bool send_other_line(SimulatedTester &sim, const Kelvane &link, const QByteArray
     if (ms <= 0)
         return false;
     Clock::advance_ms(ms);
-    const QDateTime line_time = Clock::now();
+    const qint64 line_ms = Clock::monotonic_ms();
     sim.advance(ms / 1000.0);
     sim.send_raw(line + "\r\n");
-    return wait_until([&] { return link.last_line_time == line_time; }, timeout_ms);
+    return wait_until([&] { return link.last_line_ms == line_ms; }, timeout_ms);
 }
