@@ -3,7 +3,6 @@
 #include <QString>
 
 // Fixed texts of the shell.
-extern const QString preview_only_text;     // first entry of the port list
 extern const QString view_charts_only_text; // shown with the preview entry
 extern const QString not_set_text;          // an empty directory setting
 extern const QString use_tarvo_header_text; // an empty header image setting

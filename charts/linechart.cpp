@@ -55,8 +55,8 @@ LineChart::~LineChart() = default;
 bool LineChart::register_bundled_fonts()
 {
     static const bool registered = [] {
-        // The core library is linked as objects: nothing else pulls in the
-        // resource's own registration.
+        // In the static charts library nothing else pulls in the resource's
+        // own registration.
         Q_INIT_RESOURCE(fonts);
         bool ok = true;
         for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {

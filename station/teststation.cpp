@@ -18,6 +18,7 @@
 
 QList<TestStation *> test_stations;
 int preview_station_count = 0;
+const QString preview_only_text = QStringLiteral("Preview Only");
 
 const QColor station_colors[station_color_count] = {
     QColor(0, 0, 0),       // black
@@ -174,7 +175,7 @@ QString TestStation::name() const
 
 QString TestStation::tester_port_name() const
 {
-    return tester ? tester->port_name() : QStringLiteral("Preview Only");
+    return tester ? tester->port_name() : preview_only_text;
 }
 
 QString TestStation::charger_port_name() const

@@ -250,6 +250,9 @@ extern QList<TestStation *> test_stations;
 // Preview stations ever created; never decremented, so numbers are not reused.
 extern int preview_station_count;
 
+// The port of a station without a tester, and the first entry of the port list.
+extern const QString preview_only_text;
+
 // The station colours in resistor colour-code order, black (0) to grey (8);
 // every new station starts with black.
 constexpr int station_color_count = 9;
