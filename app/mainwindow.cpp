@@ -51,7 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
     load_tooltips(QStringLiteral(":/help.html"));
 
     ui->setupUi(this);
-    set_tooltip(ui->pbNewTestStation, 62);
+    set_tooltip(ui->pbNewTestStation, HelpAddTestStation);
 
     voltage_canvas = new PaintBox(nullptr);
     lower_canvas = new PaintBox(nullptr);
@@ -260,7 +260,7 @@ void MainWindow::slot_id_change()
 void MainWindow::slot_close_request(TestStation *test_station)
 {
     const int phase = test_station->phase();
-    if (phase != 0 && phase != 10
+    if (phase != TestStation::ConfigureTest && phase != TestStation::Done
         && !confirm(QStringLiteral("Are you sure?"), QStringLiteral("This will abort the test in progress."),
                     QMessageBox::Cancel))
         return;

@@ -43,6 +43,22 @@ public:
     QString charger_port_name() const;
     void fill_color_combo();
 
+    // The phases of a test. The numbers are what the event log and the debug
+    // text show, so current_phase stays a plain int that these convert to.
+    enum Phase : int {
+        ConfigureTest = 0,
+        Charging = 1,
+        ChargingLeveledOff = 2,  // full-charge tests due
+        FullChargeTest = 3,
+        ReadyForDischarge = 4,
+        Discharging = 5,
+        IrTest = 6,
+        RecoveringFromIrTest = 7,
+        FinalCharging = 8,
+        FinalChargeTest = 9,
+        Done = 10,
+    };
+
     // Engine (teststation_engine.cpp).
     int phase() const;
     QString phase_name(int phase) const;
@@ -131,7 +147,7 @@ public:
     QFile *data_log = nullptr;   // owned
     QFile *event_log = nullptr;  // owned
     QDateTime time_origin;
-    int current_phase = 0;
+    int current_phase = ConfigureTest;
     TestCycle *current_cycle = nullptr;
     double next_ir_check_ah = 0.0;
     QDateTime next_charge_test_timeout;
