@@ -29,13 +29,13 @@ About::About(QWidget *parent) : QDialog(parent), ui(new Ui::About)
 {
     ui->setupUi(this);
 
-    set_tooltip(ui->laSettingsDir, 24);
-    set_tooltip(ui->pbCopySettingsDir, 25);
-    set_tooltip(ui->pbOpenSettingsDir, 26);
-    set_tooltip(ui->laLogDir, 63);
-    set_tooltip(ui->pbCopyLogDir, 60);
-    set_tooltip(ui->pbOpenLogDir, 61);
-    set_tooltip(ui->pbWebpage, 27);
+    set_tooltip(ui->laSettingsDir, HelpSettingsDir);
+    set_tooltip(ui->pbCopySettingsDir, HelpCopySettingsDir);
+    set_tooltip(ui->pbOpenSettingsDir, HelpOpenSettingsDir);
+    set_tooltip(ui->laLogDir, HelpLogDir);
+    set_tooltip(ui->pbCopyLogDir, HelpCopyLogDir);
+    set_tooltip(ui->pbOpenLogDir, HelpOpenLogDir);
+    set_tooltip(ui->pbWebpage, HelpWebpage);
 
     ui->laTitleAndVersion->setText(ui->laTitleAndVersion->text() + QStringLiteral(" (ver. ") + build_id
                                    + QStringLiteral(")"));

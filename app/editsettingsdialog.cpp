@@ -56,15 +56,15 @@ EditSettingsDialog::EditSettingsDialog(QWidget *parent) : QDialog(parent), ui(ne
     ui->cbCopyLogs->setChecked(Settings::copy_logs_when_pdf_generated());
     ui->cbShowDebugInformation->setChecked(Settings::show_debug_info());
 
-    set_tooltip(ui->laLogDirectory, 16);
-    set_tooltip(ui->pbChangeLogDirectory, 17);
-    set_tooltip(ui->laPDFDirectory, 18);
-    set_tooltip(ui->pbChangePDFDirectory, 19);
-    set_tooltip(ui->laHeaderImageFilename, 20);
-    set_tooltip(ui->pbChangeHeaderImageFile, 21);
-    set_tooltip(ui->sbChartRefreshRate, 22);
-    set_tooltip(ui->cbShowDebugInformation, 23);
-    set_tooltip(ui->cbCopyLogs, 65);
+    set_tooltip(ui->laLogDirectory, HelpLogDirectory);
+    set_tooltip(ui->pbChangeLogDirectory, HelpLogDirectoryButton);
+    set_tooltip(ui->laPDFDirectory, HelpPdfDirectory);
+    set_tooltip(ui->pbChangePDFDirectory, HelpPdfDirectoryButton);
+    set_tooltip(ui->laHeaderImageFilename, HelpHeaderImage);
+    set_tooltip(ui->pbChangeHeaderImageFile, HelpHeaderImageButton);
+    set_tooltip(ui->sbChartRefreshRate, HelpChartRefreshRate);
+    set_tooltip(ui->cbShowDebugInformation, HelpShowDebugInformation);
+    set_tooltip(ui->cbCopyLogs, HelpCopyLogs);
 
     for (QPushButton *button : {ui->pbChangeLogDirectory, ui->pbChangePDFDirectory, ui->pbChangeHeaderImageFile}) {
         const int side = button->minimumSizeHint().height();

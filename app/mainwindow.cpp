@@ -43,7 +43,7 @@ bool confirm(const QString &title, const QString &text, QMessageBox::StandardBut
 bool test_running(const TestStation *station)
 {
     const int phase = station->phase();
-    return phase != 0 && phase != 10;
+    return phase != TestStation::ConfigureTest && phase != TestStation::Done;
 }
 
 // The one question before running tests are aborted, from a station's Close

@@ -54,7 +54,11 @@ public:
     // back instead of deleting it with its canvas.
     static QWidget *shared_widget(QWidget *widget);
 
-    // Chart drawing; kind 'V' voltage, 'I' current, 'R' internal resistance.
+    // Which series of each cycle a chart draws; the letters are the ones the
+    // painting functions have always passed around.
+    enum ChartKind : char { VoltageKind = 'V', CurrentKind = 'I', ResistanceKind = 'R' };
+
+    // Chart drawing.
     void paint_chart(QPainter *painter, QRect bounds, char kind, LineChart *chart, Interval *zoom,
                      bool points_mode, bool smoothing);
     QList<Series *> collect_chart_series(char kind);

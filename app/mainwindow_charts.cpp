@@ -25,18 +25,18 @@ const QString ir_chart_text = QStringLiteral("RBatt");
 
 Series &series_of_kind(TestCycle &cycle, char kind)
 {
-    if (kind == 'I')
+    if (kind == MainWindow::CurrentKind)
         return cycle.current_series;
-    if (kind == 'R')
+    if (kind == MainWindow::ResistanceKind)
         return cycle.ir_series;
     return cycle.voltage_series;
 }
 
 QString unit_of_kind(char kind)
 {
-    if (kind == 'I')
+    if (kind == MainWindow::CurrentKind)
         return QStringLiteral("A");
-    if (kind == 'R')
+    if (kind == MainWindow::ResistanceKind)
         return QStringLiteral("m") + QChar(0x2126); // the ohm sign, not omega
     return QStringLiteral("V");
 }
@@ -102,7 +102,7 @@ void MainWindow::slot_refresh_charts()
 
 void MainWindow::slot_paint_voltage_chart(QPainter *painter, QRect bounds)
 {
-    paint_chart(painter, bounds, 'V', &voltage_chart, voltage_zoom.get(), false,
+    paint_chart(painter, bounds, VoltageKind, &voltage_chart, voltage_zoom.get(), false,
                 ui->cbSmoothVoltageChart->isChecked());
 }
 
@@ -110,10 +110,10 @@ void MainWindow::slot_paint_current_chart(QPainter *painter, QRect bounds)
 {
     const QString chart = ui->cbBottomChart->currentText();
     if (chart == current_chart_text)
-        paint_chart(painter, bounds, 'I', &current_chart, current_zoom.get(), false,
+        paint_chart(painter, bounds, CurrentKind, &current_chart, current_zoom.get(), false,
                     ui->cbSmoothCurrentChart->isChecked());
     else if (chart == ir_chart_text)
-        paint_chart(painter, bounds, 'R', &ir_chart, current_zoom.get(), true, false);
+        paint_chart(painter, bounds, ResistanceKind, &ir_chart, current_zoom.get(), true, false);
 }
 
 void MainWindow::slot_paint_tarvo_logo(QPainter *painter, QRect bounds)
@@ -134,7 +134,7 @@ void MainWindow::paint_chart(QPainter *painter, QRect bounds, char kind, LineCha
     painter->setBrush(Qt::white);
     painter->drawRect(bounds);
     const QList<Series *> series = collect_chart_series(kind);
-    QWidget *canvas = kind == 'V' ? voltage_canvas : lower_canvas;
+    QWidget *canvas = kind == VoltageKind ? voltage_canvas : lower_canvas;
     const double dpi = chart_dpi(QGuiApplication::primaryScreen(), canvas);
     chart->draw(series, painter, bounds, dpi * 0.5, points_mode, smoothing ? 0.2 : 0.0,
                 int(dpi * 0.015625), int(dpi), false, zoom);

@@ -37,26 +37,37 @@ Histogram::Histogram()
 
 void Histogram::draw(QPainter *painter, QRect bounds)
 {
-    const int x1 = bounds.left();
-    const int y1 = bounds.top();
-    const int x2 = bounds.right();
-    const int y2 = bounds.bottom();
-    const double w = bin_width;
-
-    bottom_axis.origin = x1;
-    bottom_axis.length = x2 - x1 + 1;
-    left_axis.origin = y2;
-    left_axis.length = y2 - y1 + 1;
+    bottom_axis.origin = bounds.left();
+    bottom_axis.length = bounds.width();
+    left_axis.origin = bounds.bottom();
+    left_axis.length = bounds.height();
 
     // The frame lies on the plot's edge pixels.
-    const QRect frame(x1, y1, x2 - x1, y2 - y1);
+    const QRect frame(bounds.left(), bounds.top(), bounds.width() - 1, bounds.height() - 1);
+    const bool drawable = fit_ranges();
+    painter->setPen(frame_pen);
+    painter->drawRect(frame);
+    if (!drawable)
+        return;
+
+    painter->setFont(tick_font);
+    const int widest_bottom_label = draw_bottom_ticks(painter, bounds);
+    draw_left_ticks(painter, bounds);
+
+    const int n = series.size();
+    for (int k = 0; k < n; ++k)
+        series.at(k)->draw(painter, bin_width, k, n);
+    draw_legend(painter, bounds);
+    draw_titles(painter, bounds, widest_bottom_label);
+}
+
+bool Histogram::fit_ranges()
+{
+    const double w = bin_width;
     const double first = std::floor(bottom_axis.min / w);
     const double last = std::ceil(bottom_axis.max / w);
-    if (!(w > 0 && is_bin_index(first) && is_bin_index(last))) {
-        painter->setPen(frame_pen);
-        painter->drawRect(frame);
-        return;
-    }
+    if (!(w > 0 && is_bin_index(first) && is_bin_index(last)))
+        return false;
     first_bin = int(first);
     last_bin = int(last);
     include_value(bottom_axis.min, bottom_axis.max, first_bin * w);
@@ -69,31 +80,37 @@ void Histogram::draw(QPainter *painter, QRect bounds)
         for (int i = 0; i < std::min(last_bin, int(s->counts.size())); ++i)
             include_value(left_axis.min, left_axis.max, s->counts.at(i));
     }
-    const bool has_count_step = count_step > 0;
-    if (has_count_step) {
+    if (count_step > 0) {
         left_axis.min = std::floor(left_axis.min / count_step) * count_step;
         left_axis.max = std::ceil(left_axis.max / count_step) * count_step;
     }
+    return true;
+}
 
-    painter->setPen(frame_pen);
-    painter->drawRect(frame);
-
-    painter->setFont(tick_font);
-    const int a = QFontInfo(painter->font()).pixelSize();
-    const int c = a / 2;
+// Returns the width of the widest value label, which the bottom title clears.
+int Histogram::draw_bottom_ticks(QPainter *painter, QRect bounds)
+{
+    const int c = QFontInfo(painter->font()).pixelSize() / 2;
     const QFontMetrics metrics = painter->fontMetrics();
-
-    int widest_bottom_label = 0;
+    const int y2 = bounds.bottom();
+    int widest = 0;
     for (int i = first_bin; i <= last_bin; ++i) {
-        const int x = bottom_axis.to_pixel(i * w);
-        const QString label = QString::number(i * w, 'f', 0);
-        widest_bottom_label = std::max(widest_bottom_label, metrics.boundingRect(label).width());
+        const int x = bottom_axis.to_pixel(i * bin_width);
+        const QString label = QString::number(i * bin_width, 'f', 0);
+        widest = std::max(widest, metrics.boundingRect(label).width());
         painter->setPen(label_pen);
         draw_text(painter, QPointF(x, y2 + 2 * c), label, 90, Qt::AlignRight, Qt::AlignVCenter, false);
         painter->setPen(frame_pen);
         painter->drawLine(QPoint(x, y2), QPoint(x, y2 + c));
     }
-    for (double v = left_axis.min; has_count_step && v <= left_axis.max; v += count_step) {
+    return widest;
+}
+
+void Histogram::draw_left_ticks(QPainter *painter, QRect bounds)
+{
+    const int c = QFontInfo(painter->font()).pixelSize() / 2;
+    const int x1 = bounds.left();
+    for (double v = left_axis.min; count_step > 0 && v <= left_axis.max; v += count_step) {
         const int y = left_axis.to_pixel(v);
         painter->setPen(label_pen);
         draw_text(painter, QPointF(x1 - 2 * c, y), QString::number(v, 'f', 0), 90, Qt::AlignHCenter,
@@ -101,12 +118,15 @@ void Histogram::draw(QPainter *painter, QRect bounds)
         painter->setPen(frame_pen);
         painter->drawLine(QPoint(x1, y), QPoint(x1 - c, y));
     }
+}
 
-    const int n = series.size();
-    for (int k = 0; k < n; ++k)
-        series.at(k)->draw(painter, w, k, n);
-
-    for (int k = 0; k < n; ++k) {
+void Histogram::draw_legend(QPainter *painter, QRect bounds)
+{
+    const int a = QFontInfo(painter->font()).pixelSize();
+    const int c = a / 2;
+    const int x1 = bounds.left();
+    const int y1 = bounds.top();
+    for (int k = 0; k < series.size(); ++k) {
         const HistogramSeries *s = series.at(k);
         // The first box keeps the pen the bars left; later ones the label pen.
         painter->setBrush(s->brush);
@@ -115,11 +135,20 @@ void Histogram::draw(QPainter *painter, QRect bounds)
         draw_text(painter, QPointF(x1 + a, y1 + c + a * k), QStringLiteral(" ") + s->name, 0,
                   Qt::AlignLeft, Qt::AlignVCenter, false);
     }
+}
 
-    // Titles beyond the tick labels: the left one past the rotated frequency
-    // labels, the bottom one below the value labels, each a gap of C away.
+// Titles beyond the tick labels: the left one past the rotated frequency
+// labels, the bottom one below the value labels, each a gap of C away.
+void Histogram::draw_titles(QPainter *painter, QRect bounds, int widest_bottom_label)
+{
+    const int a = QFontInfo(painter->font()).pixelSize();
+    const int c = a / 2;
+    const int h = painter->fontMetrics().height();
+    const int x1 = bounds.left();
+    const int y1 = bounds.top();
+    const int x2 = bounds.right();
+    const int y2 = bounds.bottom();
     painter->setPen(label_pen);
-    const int h = metrics.height();
     if (!left_axis.label.isEmpty()) {
         const int anchor = x1 - 3 * c - h - (h - h / 2);
         left_axis.draw_title(painter, anchor - a, y1, x2, y2);

@@ -38,4 +38,13 @@ public:
     // bottom range that is not finite, or a bin width that is not positive,
     // gives the frame alone.
     void draw(QPainter *painter, QRect bounds);
+
+private:
+    // Sets the bins and the frequency range; false when nothing but the frame
+    // can be drawn.
+    bool fit_ranges();
+    int draw_bottom_ticks(QPainter *painter, QRect bounds);
+    void draw_left_ticks(QPainter *painter, QRect bounds);
+    void draw_legend(QPainter *painter, QRect bounds);
+    void draw_titles(QPainter *painter, QRect bounds, int widest_bottom_label);
 };

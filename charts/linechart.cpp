@@ -74,55 +74,15 @@ void LineChart::draw(QList<Series *> series, QPainter *painter, QRect bounds,
                      double tick_spacing, bool points_mode, double smoothing_window,
                      int marker_radius, int dpi, bool printing, const Interval *zoom)
 {
-    const int x1 = bounds.left();
-    const int y1 = bounds.top();
-    const int x2 = bounds.right();
-    const int y2 = bounds.bottom();
-
     for (Series *s : series)
         if (!s->x_axis && !s->y_axis)
             s->set_axes(&bottom_axis, &left_axis);
 
-    painter->setFont(tick_font);
-    const int w = QFontInfo(painter->font()).pixelSize();
-    const auto base_margin = [w](const Axis &axis) { return axis.label.isEmpty() ? 2 * w : 3 * w; };
-    const int mL = base_margin(left_axis);
-    const int mT = base_margin(top_axis);
-    const int mR = base_margin(right_axis);
-    const int mB = base_margin(bottom_axis);
-
-    const auto lay_out = [this](int left, int top, int right, int bottom) {
-        for (Axis *axis : x_axes) {
-            axis->origin = left;
-            axis->length = right - left + 1;
-        }
-        for (Axis *axis : y_axes) {
-            axis->origin = bottom;
-            axis->length = bottom - top + 1;
-        }
-    };
-    const auto choose_ticks = [this, tick_spacing] {
-        for (Axis *axis : axes)
-            if (axis->used)
-                axis->choose_ticks(tick_spacing);
-        if (left_axis.used && right_axis.used)
-            Axis::align_tick_counts(&left_axis, &right_axis);
-        if (bottom_axis.used && top_axis.used)
-            Axis::align_tick_counts(&bottom_axis, &top_axis);
-    };
-
-    lay_out(x1 + mL, y1 + mT, x2 - mR, y2 - mB);
-    compute_ranges(series, zoom);
-    choose_ticks();
-
-    int eL = 0, eT = 0, eR = 0, eB = 0;
-    measure_margins(painter, eL, eT, eR, eB);
-    const int left = x1 + mL + eL;
-    const int top = y1 + mT + eT;
-    const int right = x2 - mR - eR;
-    const int bottom = y2 - mB - eB;
-    lay_out(left, top, right, bottom);
-    choose_ticks();
+    const QRect plot = lay_out_plot(series, painter, bounds, tick_spacing, zoom);
+    const int left = plot.left();
+    const int top = plot.top();
+    const int right = plot.right();
+    const int bottom = plot.bottom();
 
     const QPen pen = printing ? solid_pen(frame_pen.color(), (dpi / 72) * 0.5) : frame_pen;
     // The frame lies on the plot's edge pixels.
@@ -134,7 +94,7 @@ void LineChart::draw(QList<Series *> series, QPainter *painter, QRect bounds,
     const bool has_plot = right >= left && bottom >= top;
     if (has_plot)
         draw_ticks_and_grid(painter, left, top, right, bottom, dpi, printing);
-    draw_axis_titles(painter, x1, y1, x2, y2);
+    draw_axis_titles(painter, bounds.left(), bounds.top(), bounds.right(), bounds.bottom());
 
     if (has_plot) {
         painter->setClipRect(QRect(QPoint(left, top), QPoint(right, bottom)), Qt::ReplaceClip);
@@ -147,6 +107,58 @@ void LineChart::draw(QList<Series *> series, QPainter *painter, QRect bounds,
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
     painter->drawRect(frame);
+}
+
+// The plot rectangle (its corners are its edge pixels; it may be squeezed to
+// nothing): the base margins first, then the tick labels of the ranges and
+// ticks that the first layout gives.
+QRect LineChart::lay_out_plot(const QList<Series *> &series, QPainter *painter, QRect bounds,
+                              double tick_spacing, const Interval *zoom)
+{
+    painter->setFont(tick_font);
+    const int w = QFontInfo(painter->font()).pixelSize();
+    const auto base_margin = [w](const Axis &axis) { return axis.label.isEmpty() ? 2 * w : 3 * w; };
+    const int mL = base_margin(left_axis);
+    const int mT = base_margin(top_axis);
+    const int mR = base_margin(right_axis);
+    const int mB = base_margin(bottom_axis);
+
+    lay_out_axes(bounds.left() + mL, bounds.top() + mT, bounds.right() - mR, bounds.bottom() - mB);
+    compute_ranges(series, zoom);
+    choose_all_ticks(tick_spacing);
+
+    int eL = 0, eT = 0, eR = 0, eB = 0;
+    measure_margins(painter, eL, eT, eR, eB);
+    const int left = bounds.left() + mL + eL;
+    const int top = bounds.top() + mT + eT;
+    const int right = bounds.right() - mR - eR;
+    const int bottom = bounds.bottom() - mB - eB;
+    lay_out_axes(left, top, right, bottom);
+    choose_all_ticks(tick_spacing);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void LineChart::lay_out_axes(int left, int top, int right, int bottom)
+{
+    for (Axis *axis : x_axes) {
+        axis->origin = left;
+        axis->length = right - left + 1;
+    }
+    for (Axis *axis : y_axes) {
+        axis->origin = bottom;
+        axis->length = bottom - top + 1;
+    }
+}
+
+void LineChart::choose_all_ticks(double tick_spacing)
+{
+    for (Axis *axis : axes)
+        if (axis->used)
+            axis->choose_ticks(tick_spacing);
+    if (left_axis.used && right_axis.used)
+        Axis::align_tick_counts(&left_axis, &right_axis);
+    if (bottom_axis.used && top_axis.used)
+        Axis::align_tick_counts(&bottom_axis, &top_axis);
 }
 
 void LineChart::compute_ranges(const QList<Series *> &series, const Interval *zoom)

@@ -59,6 +59,12 @@ public:
     void draw_ticks_and_grid(QPainter *painter, int left, int top, int right, int bottom, int dpi,
                              bool printing);
     void draw_axis_titles(QPainter *painter, int x1, int y1, int x2, int y2);
+
+private:
+    QRect lay_out_plot(const QList<Series *> &series, QPainter *painter, QRect bounds,
+                       double tick_spacing, const Interval *zoom);
+    void lay_out_axes(int left, int top, int right, int bottom);
+    void choose_all_ticks(double tick_spacing);
 };
 
 // Each series' name in a white box at its last point.

@@ -15,7 +15,7 @@ PreexistingLogFileDialog::~PreexistingLogFileDialog()
 
 char PreexistingLogFileDialog::get_choice()
 {
-    return exec() == QDialog::Accepted ? choice : 'X';
+    return exec() == QDialog::Accepted ? choice : char(Cancel);
 }
 
 void PreexistingLogFileDialog::choose(char letter)
@@ -29,17 +29,17 @@ void PreexistingLogFileDialog::choose(char letter)
 
 void PreexistingLogFileDialog::on_rbAppend_clicked()
 {
-    choose('A');
+    choose(Append);
 }
 
 void PreexistingLogFileDialog::on_rbOverwrite_clicked()
 {
-    choose('O');
+    choose(Overwrite);
 }
 
 void PreexistingLogFileDialog::on_rbSuffix_clicked()
 {
-    choose('S');
+    choose(Suffix);
 }
 
 void PreexistingLogFileDialog::on_pbConfirm_clicked()
@@ -49,6 +49,6 @@ void PreexistingLogFileDialog::on_pbConfirm_clicked()
 
 void PreexistingLogFileDialog::on_pbCancel_clicked()
 {
-    choice = 'X';
+    choice = Cancel;
     reject();
 }

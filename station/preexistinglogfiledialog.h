@@ -7,20 +7,21 @@ class PreexistingLogFileDialog;
 }
 
 // Asks what to do when a data log of the chosen name already exists.
-// The answer is one letter: 'A' append, 'O' overwrite, 'S' numbered suffix,
-// 'X' cancel.
 class PreexistingLogFileDialog : public QDialog
 {
     Q_OBJECT
 
 public:
+    // The answer, one letter each.
+    enum Choice : char { Append = 'A', Overwrite = 'O', Suffix = 'S', Cancel = 'X' };
+
     explicit PreexistingLogFileDialog(QWidget *parent = nullptr);
     ~PreexistingLogFileDialog() override;
 
-    // Runs the dialog modally; every way of leaving it but Confirm gives 'X'.
+    // Runs the dialog modally; every way of leaving it but Confirm gives Cancel.
     char get_choice();
 
-    char choice = 'X';
+    char choice = Cancel;
 
 private slots:
     void on_rbAppend_clicked();

@@ -47,6 +47,22 @@ public:
     // legend; they stay members here whatever the legend parents them to.
     QList<QWidget *> legend_widgets();
 
+    // The phases of a test. The numbers are what the event log and the debug
+    // text show, so current_phase stays a plain int that these convert to.
+    enum Phase : int {
+        ConfigureTest = 0,
+        Charging = 1,
+        ChargingLeveledOff = 2,  // full-charge tests due
+        FullChargeTest = 3,
+        ReadyForDischarge = 4,
+        Discharging = 5,
+        IrTest = 6,
+        RecoveringFromIrTest = 7,
+        FinalCharging = 8,
+        FinalChargeTest = 9,
+        Done = 10,
+    };
+
     // Engine (teststation_engine.cpp).
     int phase() const;
     QString phase_name(int phase) const;
@@ -142,7 +158,7 @@ public:
     QDateTime time_origin;
     // time_origin on Clock::monotonic_ms(): elapsed times count from it.
     qint64 time_origin_ms = Clock::no_time_ms;
-    int current_phase = 0;
+    int current_phase = ConfigureTest;
     TestCycle *current_cycle = nullptr;
     double next_ir_check_ah = 0.0;
     QDateTime next_charge_test_timeout;

@@ -19,7 +19,7 @@ void TestStation::on_pbStartSkip_clicked()
     // Whether a discharge is still to come after the current cycle.
     const bool cycles_remain = current_cycle_number() < number_of_cycles;
     switch (current_phase) {
-    case 0:
+    case ConfigureTest:
         if (has_open_data_log()) {
             // A loaded log goes on with a new charge section, unless no
             // reader could read it afterwards.
@@ -27,32 +27,32 @@ void TestStation::on_pbStartSkip_clicked()
                 break;
             disable_setup_widgets();
             end_last_line();
-            switch_phase(1, skip);
+            switch_phase(Charging, skip);
         } else {
             start_new_test();
         }
         break;
-    case 1:
-    case 2:
-    case 4:
-        switch_phase(5, skip);
+    case Charging:
+    case ChargingLeveledOff:
+    case ReadyForDischarge:
+        switch_phase(Discharging, skip);
         break;
-    case 5:
-        switch_phase(cycles_remain ? 1 : 8, skip);
+    case Discharging:
+        switch_phase(cycles_remain ? Charging : FinalCharging, skip);
         break;
-    case 8:
-        switch_phase(10, skip);
+    case FinalCharging:
+        switch_phase(Done, skip);
         break;
-    case 10:
+    case Done:
         if (cycles_remain)
-            switch_phase(1, skip);
+            switch_phase(Charging, skip);
         else
             Gui::show_error(QStringLiteral("Please increase the number of cycles first."));
         break;
-    case 3:
-    case 6:
-    case 7:
-    case 9:
+    case FullChargeTest:
+    case IrTest:
+    case RecoveringFromIrTest:
+    case FinalChargeTest:
         Gui::show_error(QStringLiteral("The 'skip' button should not be clickable at this time."));
         break;
     default:
@@ -74,14 +74,14 @@ void TestStation::start_new_test()
                        QStringLiteral("Max charge time is < 1 minute. Continue anyway?")))
         return;
     if (begin_log())
-        switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        switch_phase(Charging, QStringLiteral("User clicked 'Start'."));
     else
         Gui::show_error(QStringLiteral("Unable to create log file."));
 }
 
 void TestStation::on_pbNewTest_clicked()
 {
-    if (current_phase != 0 && current_phase != 10
+    if (current_phase != ConfigureTest && current_phase != Done
         && Gui::ask(QStringLiteral("Are you sure?"), QStringLiteral("This will abort the test in progress."),
                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
                != QMessageBox::Ok)
@@ -103,8 +103,8 @@ void TestStation::on_sbNumberOfCycles_valueChanged(int)
     number_of_cycles = ui->sbNumberOfCycles->value();
     // Raised or lowered, a new count during the final charge goes back to
     // charging; the end of the next discharge compares against it.
-    if (current_phase == 8)
-        switch_phase(1, QStringLiteral("user added a cycle"));
+    if (current_phase == FinalCharging)
+        switch_phase(Charging, QStringLiteral("user added a cycle"));
     refresh_display();
     ui->pbSaveProfile->setEnabled(true);
 }
@@ -116,7 +116,7 @@ void TestStation::unload_test_data()
     current_cycle = nullptr;
     close_log_files();
     // The event log is closed already, so this leaves no event line.
-    switch_phase(0, QStringLiteral("Unloading test data."));
+    switch_phase(ConfigureTest, QStringLiteral("Unloading test data."));
     serial_number.clear();
     serial_number_edited = false;
     parameters_to_widgets();

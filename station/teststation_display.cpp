@@ -15,10 +15,6 @@
 
 namespace {
 
-// Help ids of laCurrent while it shows the discharge current or the charge time.
-constexpr qint32 current_tooltip_id = 57;
-constexpr qint32 charge_time_tooltip_id = 58;
-
 // Silence beyond this many whole seconds means the tester is lost.
 constexpr qint64 lost_after_s = 2;
 constexpr qint64 reset_every_s = 5;
@@ -34,7 +30,7 @@ void TestStation::refresh_display()
     ui->laBadName->setVisible(has_forbidden_filename_chars(profile_name));
 
     // Other phases keep what the last phase switch gave the button.
-    if (current_phase == 0)
+    if (current_phase == ConfigureTest)
         ui->pbStartSkip->setEnabled(tester && is_valid_filename_part(profile_name)
                                     && is_valid_filename_part(serial_number));
 
@@ -66,17 +62,17 @@ void TestStation::refresh_display()
         ui->laCurrent->setText(QStringLiteral("? A"));
     } else {
         switch (current_phase) {
-        case 1:
-        case 2:
-        case 8:
+        case Charging:
+        case ChargingLeveledOff:
+        case FinalCharging:
             ui->laCurrent->setText(elapsed);
-            set_tooltip(ui->laCurrent, charge_time_tooltip_id);
+            set_tooltip(ui->laCurrent, HelpChargeTime);
             break;
-        case 5:
-        case 6:
-        case 7:
+        case Discharging:
+        case IrTest:
+        case RecoveringFromIrTest:
             ui->laCurrent->setText(format_fixed(tester->current, 2) + QStringLiteral(" A"));
-            set_tooltip(ui->laCurrent, current_tooltip_id);
+            set_tooltip(ui->laCurrent, HelpCurrent);
             break;
         default:
             break;
@@ -119,7 +115,7 @@ void TestStation::slot_blink(bool normal)
         const QColor own = palette().brush(palette().currentColorGroup(), backgroundRole()).color();
         Gui::set_background_color(ui->pbStartSkip, own);
         Gui::set_background_color(ui->pbLoadLog, own);
-    } else if (current_phase == 0 || current_phase == 4) {
+    } else if (current_phase == ConfigureTest || current_phase == ReadyForDischarge) {
         // The button the user is expected to press next.
         if (tester || has_open_data_log()) {
             if (ui->pbStartSkip->isEnabled())
@@ -151,7 +147,7 @@ void TestStation::slot_blink(bool normal)
     }
 
     ui->laKelvaneIsStuck->setVisible(tester->is_stuck());
-    ui->laNotDischarging->setVisible(current_phase == 5 && tester->current < not_discharging_below_a);
+    ui->laNotDischarging->setVisible(current_phase == Discharging && tester->current < not_discharging_below_a);
 }
 
 void TestStation::disable_setup_widgets()

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int last_phase = 10;
+constexpr int last_phase = TestStation::Done;
 constexpr int no_command = -1;
 // Below this current the tester counts as not discharging (IR test) and a
 // discharge line is neither plotted nor logged.
@@ -50,7 +50,7 @@ const PhaseEntry phase_table[last_phase + 1] = {
 
 bool is_table_phase(int phase)
 {
-    return phase >= 0 && phase <= last_phase;
+    return phase >= TestStation::ConfigureTest && phase <= last_phase;
 }
 
 QString ordinal_suffix(int n)
@@ -80,12 +80,12 @@ int TestStation::current_cycle_number() const
 
 QString TestStation::phase_name(int phase) const
 {
-    if (phase == 0) {
+    if (phase == ConfigureTest) {
         if (tester)
             return QStringLiteral("Configure Test");
         return has_open_data_log() ? QStringLiteral("Preview") : QStringLiteral("Load Log File");
     }
-    if (phase == 4) {
+    if (phase == ReadyForDischarge) {
         // The coming discharge: the same number the charge section header carries.
         const int n = current_cycle_number() + 1;
         return QStringLiteral("Ready for %1%2 Discharge").arg(n).arg(ordinal_suffix(n));
@@ -102,19 +102,19 @@ void TestStation::switch_phase(int new_phase, const QString &reason)
     const qint64 now_ms = Clock::monotonic_ms();
 
     // The final charge goes on from its test without a new section.
-    if (new_phase == 1 || (new_phase == 8 && current_phase != 9)) {
+    if (new_phase == Charging || (new_phase == FinalCharging && current_phase != FinalChargeTest)) {
         charge_series = Series();
         time_origin = now;
         time_origin_ms = now_ms;
         write_charge_header();
     }
-    if (new_phase == 2 || new_phase == 8) {
+    if (new_phase == ChargingLeveledOff || new_phase == FinalCharging) {
         next_charge_test_timeout = now.addSecs(full_charge_test_interval_s);
         next_charge_test_timeout_ms = now_ms + full_charge_test_interval_s * qint64(1000);
     }
     // Back from the IR recovery the same cycle goes on. The new cycle has
     // announced itself (sig_max_cycle_change) already.
-    if (new_phase == 5 && current_phase != 7) {
+    if (new_phase == Discharging && current_phase != RecoveringFromIrTest) {
         start_new_cycle();
         time_origin = now;
         time_origin_ms = now_ms;
@@ -192,7 +192,7 @@ bool TestStation::voltage_leveled_off() const
 
 void TestStation::slot_measurement()
 {
-    if (tester && has_open_data_log() && current_phase <= 9)
+    if (tester && has_open_data_log() && current_phase <= FinalChargeTest)
         record_measurement();
     refresh_display();
 }
@@ -207,17 +207,17 @@ void TestStation::record_measurement()
     const double seconds = elapsed_ms(tester->last_line_ms) / 1000.0;
 
     switch (current_phase) {
-    case 1:
-    case 2:
-    case 3:
-    case 8:
-    case 9:
+    case Charging:
+    case ChargingLeveledOff:
+    case FullChargeTest:
+    case FinalCharging:
+    case FinalChargeTest:
         charge_series.add_point(seconds, tester->voltage);
         write_charge_data_line(seconds, tester->voltage);
         break;
-    case 5:
-    case 6:
-    case 7:
+    case Discharging:
+    case IrTest:
+    case RecoveringFromIrTest:
         if (current_cycle) {
             const double ir_ohm = internal_resistance_step();
             integrate(dt_ms, seconds, ir_ohm);
@@ -233,14 +233,14 @@ void TestStation::record_measurement()
 double TestStation::internal_resistance_step()
 {
     double ir_ohm = 0;
-    if (current_phase == 6) {
+    if (current_phase == IrTest) {
         if (tester->state == Kelvane::Off && tester->current < min_current_a)
             ir_ohm = complete_ir_test();
         substitute_saved_readings();
     }
-    if (current_phase == 7) {
+    if (current_phase == RecoveringFromIrTest) {
         if (tester->state == Kelvane::Discharge && tester->voltage <= ir_saved_voltage)
-            switch_phase(5, QStringLiteral("Finished recovering from IR test"));
+            switch_phase(Discharging, QStringLiteral("Finished recovering from IR test"));
         else
             substitute_saved_readings();
     }
@@ -265,7 +265,7 @@ double TestStation::complete_ir_test()
                       .arg(format_g(open_circuit_voltage), format_g(ir_saved_voltage),
                            format_g(ir_saved_current), format_g(r * 1000)));
     }
-    switch_phase(7, QStringLiteral("Completed IR Test, IR = ") + format_fixed(r * 1000, 3));
+    switch_phase(RecoveringFromIrTest, QStringLiteral("Completed IR Test, IR = ") + format_fixed(r * 1000, 3));
     return std::isfinite(r) ? r : 0;
 }
 
@@ -300,11 +300,11 @@ void TestStation::integrate(qint64 dt_ms, double seconds, double ir_ohm)
 void TestStation::switch_after_full_charge(const QString &cause)
 {
     if (!current_cycle)
-        switch_phase(5, cause + QStringLiteral(", first cycle"));
+        switch_phase(Discharging, cause + QStringLiteral(", first cycle"));
     else if (prompt_to_discharge)
-        switch_phase(4, cause + QStringLiteral(", prompt_to_discharge = true"));
+        switch_phase(ReadyForDischarge, cause + QStringLiteral(", prompt_to_discharge = true"));
     else
-        switch_phase(5, cause + QStringLiteral(", prompt_to_discharge = false"));
+        switch_phase(Discharging, cause + QStringLiteral(", prompt_to_discharge = false"));
 }
 
 // Every check of a phase reads the line as it was before that phase's first
@@ -316,66 +316,66 @@ void TestStation::run_transitions()
     const qint64 now_ms = Clock::monotonic_ms();
 
     switch (current_phase) {
-    case 1: {
+    case Charging: {
         const bool max_time = max_charge_time_reached();
         const bool leveled_off = detect_full_charge && voltage_leveled_off();
         if (max_time)
             switch_after_full_charge(QStringLiteral("max charge time reached"));
         if (leveled_off)
-            switch_phase(2, QStringLiteral("voltage has leveled off"));
+            switch_phase(ChargingLeveledOff, QStringLiteral("voltage has leveled off"));
         break;
     }
-    case 2: {
+    case ChargingLeveledOff: {
         const bool max_time = max_charge_time_reached();
         const bool test_due = detect_full_charge && now_ms > next_charge_test_timeout_ms;
         if (max_time)
             switch_after_full_charge(QStringLiteral("max charge time reached"));
         if (test_due) {
             full_charge_test_voltage = volts;
-            switch_phase(3, QStringLiteral("next_charge_test_timeout reached"));
+            switch_phase(FullChargeTest, QStringLiteral("next_charge_test_timeout reached"));
         }
         break;
     }
-    case 3:
+    case FullChargeTest:
         if (tester->state == Kelvane::Off) {
             if (full_charge_test_voltage - volts < full_charge_drop_v)
                 switch_after_full_charge(QStringLiteral("charging voltage drop < 0.1v"));
             else
-                switch_phase(2, QStringLiteral("charging voltage drop >= 0.1v"));
+                switch_phase(ChargingLeveledOff, QStringLiteral("charging voltage drop >= 0.1v"));
         }
         break;
-    case 5: {
+    case Discharging: {
         const bool ir_due = measure_internal_resistance && current_cycle
                             && current_cycle->amp_hours >= next_ir_check_ah;
         const bool below_cutoff = volts < low_voltage_cutoff;
         if (ir_due) {
             ir_saved_voltage = volts;
             ir_saved_current = tester->current;
-            switch_phase(6, QStringLiteral("amp_hours (%1) >= next_ir_check_ah (%2)")
+            switch_phase(IrTest, QStringLiteral("amp_hours (%1) >= next_ir_check_ah (%2)")
                                 .arg(format_fixed(current_cycle->amp_hours, 3), format_g(next_ir_check_ah, 3)));
         }
         if (below_cutoff) {
-            const int next = current_cycle_number() < number_of_cycles ? 1 : 8;
+            const int next = current_cycle_number() < number_of_cycles ? Charging : FinalCharging;
             switch_phase(next, QStringLiteral("voltage (%1) < low_voltage_cutoff (%2)")
                                    .arg(format_g(volts, 3), format_g(low_voltage_cutoff)));
         }
         break;
     }
-    case 8: {
+    case FinalCharging: {
         const bool max_time = max_charge_time_reached();
         const bool test_due = now_ms > next_charge_test_timeout_ms;
         if (max_time)
-            switch_phase(10, QStringLiteral("max charge time reached"));
+            switch_phase(Done, QStringLiteral("max charge time reached"));
         if (test_due)
-            switch_phase(9, QStringLiteral("next_charge_test_timeout reached"));
+            switch_phase(FinalChargeTest, QStringLiteral("next_charge_test_timeout reached"));
         break;
     }
-    case 9:
+    case FinalChargeTest:
         if (volts >= final_voltage)
-            switch_phase(10, QStringLiteral("voltage (%1) >= final_voltage (%2)")
+            switch_phase(Done, QStringLiteral("voltage (%1) >= final_voltage (%2)")
                                  .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
         else
-            switch_phase(8, QStringLiteral("voltage (%1) < final_voltage (%2)")
+            switch_phase(FinalCharging, QStringLiteral("voltage (%1) < final_voltage (%2)")
                                 .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
         break;
     default:

@@ -413,7 +413,7 @@ QString event_log_name(const QString &data_log_name)
 
 void TestStation::on_pbLoadLog_clicked()
 {
-    if (current_phase != 0
+    if (current_phase != ConfigureTest
         && !ask_yes_no(QStringLiteral("Confirmation"),
                        QStringLiteral("Loading a log file will terminate the current test. Continue anyway?")))
         return;

@@ -49,13 +49,13 @@ bool TestStation::begin_log()
     if (QFile::exists(data_name)) {
         PreexistingLogFileDialog dialog(nullptr);
         switch (dialog.get_choice()) {
-        case 'A':
+        case PreexistingLogFileDialog::Append:
             new_log = false;
             break;
-        case 'O':
+        case PreexistingLogFileDialog::Overwrite:
             overwrite = true;
             break;
-        case 'S':
+        case PreexistingLogFileDialog::Suffix:
             for (int n = 2;; ++n) {
                 data_name = numbered_name(base, n, csv);
                 event_name = numbered_name(base, n, txt);

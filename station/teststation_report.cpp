@@ -63,52 +63,47 @@ QString unwritable_reason(const QString &path)
     return QStringLiteral("The file could not be opened for writing.");
 }
 
-} // namespace
-
-void TestStation::on_pbGeneratePDF_clicked()
+// The page being printed: its painter, resolution R (dots per inch), width W
+// and height H in dots, and the printer's default font family.
+struct ReportPage
 {
-    if (!data_log) {
-        Gui::show_error(QStringLiteral("No data loaded."));
-        return;
-    }
+    QPainter &painter;
+    int R;
+    int W;
+    int H;
+    QString family;
+};
 
-    const Interval *zoom = nullptr;
-    if (voltage_zoom) {
-        const auto answer = Gui::ask(
-            QStringLiteral("Zoom?"),
-            QStringLiteral("Do you want to use the current zoom for the voltage chart?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel)
-            return;
-        if (answer == QMessageBox::Yes)
-            zoom = voltage_zoom.get();
-    }
+// Whether the voltage chart takes the current zoom; false when the user
+// cancels the report.
+bool choose_report_zoom(const Interval *&zoom)
+{
+    zoom = nullptr;
+    if (!voltage_zoom)
+        return true;
+    const auto answer = Gui::ask(
+        QStringLiteral("Zoom?"), QStringLiteral("Do you want to use the current zoom for the voltage chart?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        zoom = voltage_zoom.get();
+    return answer != QMessageBox::Cancel;
+}
 
+// The report's file, or empty after telling the user why there is none.
+QString report_path(const QString &profile_name, const QString &serial_number)
+{
     const QString base = file_base_name(Settings::pdf_directory(), profile_name, serial_number);
     if (base.isEmpty()) {
         show_pdf_failure(QStringLiteral("%1_%2.pdf").arg(profile_name, serial_number),
                          QStringLiteral("The battery name and serial number must be valid parts of a file "
                                         "name in the PDF directory."));
-        return;
+        return QString();
     }
-    const QString pdf_path = base + QStringLiteral(".pdf");
+    return base + QStringLiteral(".pdf");
+}
 
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf_path);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setResolution(600);
-    const int R = printer.resolution();
-    const int W = printer.width();
-    const int H = printer.height();
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        show_pdf_failure(pdf_path, unwritable_reason(pdf_path));
-        return;
-    }
-    const QString family = painter.font().family();
-
+void draw_report_header(ReportPage &page)
+{
     QString header = Settings::header_image_filename();
     if (header.isEmpty())
         header = QStringLiteral(":/tarvo_pdf_header.png");
@@ -117,32 +112,34 @@ void TestStation::on_pbGeneratePDF_clicked()
     const QImage image(header);
     if (image.isNull()) {
         Gui::show_error(QStringLiteral("PDF header file (%1) does not exist.").arg(header));
-    } else {
-        const int width = W - 2 * (3 * R / 4);
-        const int height = int(qint64(width) * image.height() / image.width());
-        painter.drawImage(QRect(3 * R / 4, R / 2, width, height), image);
+        return;
     }
+    const int width = page.W - 2 * (3 * page.R / 4);
+    const int height = int(qint64(width) * image.height() / image.width());
+    page.painter.drawImage(QRect(3 * page.R / 4, page.R / 2, width, height), image);
+}
 
-    painter.setFont(QFont(family, 16));
-    draw_text(&painter, QPointF(W * 0.5, 3 * R / 2), QStringLiteral("Battery Discharge Test Results"), 0,
+void draw_report_titles(ReportPage &page, const QString &profile_name, const QString &serial_number)
+{
+    const int R = page.R;
+    page.painter.setFont(QFont(page.family, 16));
+    draw_text(&page.painter, QPointF(page.W * 0.5, 3 * R / 2), QStringLiteral("Battery Discharge Test Results"), 0,
               Qt::AlignHCenter, Qt::AlignTop, false);
-    draw_text(&painter, QPointF(W * 0.5, 3 * R / 2 + 2 * (R / 4)),
+    draw_text(&page.painter, QPointF(page.W * 0.5, 3 * R / 2 + 2 * (R / 4)),
               profile_name + QStringLiteral(" SN: ") + serial_number, 0, Qt::AlignHCenter, Qt::AlignTop, false);
+}
 
-    QList<TestCycle *> reported;
-    QList<int> numbers;  // position in cycles plus 1: unreported cycles still count
-    for (int n = 0; n < cycles.size(); ++n) {
-        if (cycles.at(n)->checkbox.checkState() == Qt::Checked) {
-            reported << cycles.at(n);
-            numbers << n + 1;
-        }
-    }
-
+// One column per reported cycle; numbers holds each one's position in the
+// station's cycles plus 1. Returns the y just below the table.
+int draw_report_table(ReportPage &page, const QList<TestCycle *> &reported, const QList<int> &numbers,
+                      const QString &no_data_text)
+{
+    const int R = page.R;
     TextTable table;
     table.set_size(7, reported.size() + 1);
-    painter.setFont(QFont(family, 8));
-    painter.setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    table.set_row_height(R * 1.5 * painter.font().pointSize() / 72);
+    page.painter.setFont(QFont(page.family, 8));
+    page.painter.setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    table.set_row_height(R * 1.5 * page.painter.font().pointSize() / 72);
     table.set_center_header_row(true);
     const QStringList labels{QString(),
                              QStringLiteral("Date"),
@@ -171,35 +168,28 @@ void TestStation::on_pbGeneratePDF_clicked()
         table.set_cell(6, column, value(double(cycle.last_voltage()), " V"));
     }
     const QPoint table_top(3 * R / 4, 3 * R / 2 + 4 * (R / 4));
-    table.draw(&painter, table_top.x(), table_top.y());
-    const int T = table_top.y() + table.total_height();
+    table.draw(&page.painter, table_top.x(), table_top.y());
+    return table_top.y() + table.total_height();
+}
 
-    QList<Series *> voltage_list;
-    QList<Series *> ir_list;
-    for (TestCycle *cycle : qAsConst(reported)) {
-        voltage_list << &cycle->voltage_series;
-        ir_list << &cycle->ir_series;
-    }
-
-    const int C = (H - T - 2 * (R / 2)) / 2;
-    const int chart_width = W - 2 * (R / 2);
-    const auto chart_rect = [&](int top) { return QRect(QPoint(R / 2, top), QPoint(R / 2 + chart_width - 1, top + C - 1)); };
-    voltage_chart.draw(voltage_list, &painter, chart_rect(T + R / 2), R * 0.5, false, 0.2, 0, R, true, zoom);
-
+// The top of the highest error bar, which the resistance chart must include.
+double highest_error_bar(const QList<TestCycle *> &reported)
+{
     double m = 0;
-    for (const TestCycle *cycle : qAsConst(reported)) {
+    for (const TestCycle *cycle : reported) {
         for (const QPointF &point : cycle->ir_series.points) {
             double e = 0;
             if (error_bar_half_length(*cycle, point, e) && point.y() + e > m)
                 m = point.y() + e;
         }
     }
-    ir_chart.left_axis.include_max = m;
+    return m;
+}
 
-    ir_chart.draw(ir_list, &painter, chart_rect(T + R / 2 + C), R * 0.5, true, 0.2, R / 64, R, true, nullptr);
-
+void draw_error_bars(QPainter &painter, const QList<TestCycle *> &reported)
+{
     painter.setPen(QPen(Qt::black, 1));
-    for (const TestCycle *cycle : qAsConst(reported)) {
+    for (const TestCycle *cycle : reported) {
         for (const QPointF &point : cycle->ir_series.points) {
             double e = 0;
             if (!error_bar_half_length(*cycle, point, e))
@@ -209,14 +199,81 @@ void TestStation::on_pbGeneratePDF_clicked()
                              ir_chart.left_axis.to_pixel(point.y() - e));
         }
     }
+}
 
-    QFont footer_font = painter.font();
+// The voltage chart and, below it, the resistance chart with its error bars
+// share the page below the table (T).
+void draw_report_charts(ReportPage &page, const QList<TestCycle *> &reported, int T, const Interval *zoom)
+{
+    const int R = page.R;
+    QList<Series *> voltage_list;
+    QList<Series *> ir_list;
+    for (TestCycle *cycle : reported) {
+        voltage_list << &cycle->voltage_series;
+        ir_list << &cycle->ir_series;
+    }
+
+    const int C = (page.H - T - 2 * (R / 2)) / 2;
+    const int chart_width = page.W - 2 * (R / 2);
+    const auto chart_rect = [&](int top) { return QRect(QPoint(R / 2, top), QPoint(R / 2 + chart_width - 1, top + C - 1)); };
+    voltage_chart.draw(voltage_list, &page.painter, chart_rect(T + R / 2), R * 0.5, false, 0.2, 0, R, true, zoom);
+
+    ir_chart.left_axis.include_max = highest_error_bar(reported);
+    ir_chart.draw(ir_list, &page.painter, chart_rect(T + R / 2 + C), R * 0.5, true, 0.2, R / 64, R, true, nullptr);
+    draw_error_bars(page.painter, reported);
+}
+
+void draw_report_footer(ReportPage &page)
+{
+    QFont footer_font = page.painter.font();
     footer_font.setPointSize(6);
-    painter.setFont(footer_font);
-    draw_text(&painter, QPointF(W - R / 2, H - R / 2),
+    page.painter.setFont(footer_font);
+    draw_text(&page.painter, QPointF(page.W - page.R / 2, page.H - page.R / 2),
               QStringLiteral("Software Version: %1, %2").arg(build_id, build_date), 0, Qt::AlignRight,
               Qt::AlignBottom, false);
+}
 
+} // namespace
+
+void TestStation::on_pbGeneratePDF_clicked()
+{
+    if (!data_log) {
+        Gui::show_error(QStringLiteral("No data loaded."));
+        return;
+    }
+    const Interval *zoom = nullptr;
+    if (!choose_report_zoom(zoom))
+        return;
+    const QString pdf_path = report_path(profile_name, serial_number);
+    if (pdf_path.isEmpty())
+        return;
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf_path);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setResolution(600);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        show_pdf_failure(pdf_path, unwritable_reason(pdf_path));
+        return;
+    }
+    ReportPage page{painter, printer.resolution(), printer.width(), printer.height(), painter.font().family()};
+
+    QList<TestCycle *> reported;
+    QList<int> numbers;  // position in cycles plus 1: unreported cycles still count
+    for (int n = 0; n < cycles.size(); ++n) {
+        if (cycles.at(n)->checkbox.checkState() == Qt::Checked) {
+            reported << cycles.at(n);
+            numbers << n + 1;
+        }
+    }
+
+    draw_report_header(page);
+    draw_report_titles(page, profile_name, serial_number);
+    const int T = draw_report_table(page, reported, numbers, no_data_text);
+    draw_report_charts(page, reported, T, zoom);
+    draw_report_footer(page);
     if (!painter.end()) {
         show_pdf_failure(pdf_path, QStringLiteral("The file could not be completed."));
         return;
@@ -227,7 +284,6 @@ void TestStation::on_pbGeneratePDF_clicked()
         if (event_log)
             copy_log_to_pdf_directory(event_log);
     }
-
     Desktop::open_url(QUrl::fromLocalFile(QFileInfo(pdf_path).absoluteFilePath()));
 }
 
