@@ -199,10 +199,10 @@ void MainWindow::show_nearest_point(QPainter *painter, const QList<Series *> &se
         return;
     const QPointF &point = best.series->points.at(best.index);
     // One pass, so that no filled-in text is taken for a placeholder.
-    canvas->setToolTip(QStringLiteral("%1\n%5\n%2 Ah, %3 %4")
-                           .arg(best.series->name, format_g(point.x()),
-                                format_g(point.y()), unit_of_kind(kind),
-                                station->serial_number_label.text()));
+    canvas->setToolTip(Gui::plain_tooltip(QStringLiteral("%1\n%5\n%2 Ah, %3 %4")
+                                              .arg(best.series->name, format_g(point.x()),
+                                                   format_g(point.y()), unit_of_kind(kind),
+                                                   station->serial_number_label.text())));
 }
 
 void MainWindow::slot_rubberband(QRect rect)

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QtMath>
 
 namespace {
@@ -114,6 +115,11 @@ void Gui::set_combo_items(QComboBox *combo, const QStringList &items)
     combo->view()->setMinimumWidth(combo->minimumSizeHint().width());
 }
 
+QString Gui::plain_tooltip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 void Gui::set_elided_text(QLabel *label, const QString &text, const QString &tip)
 {
     const int available = label->minimumWidth() == label->maximumWidth() ? label->minimumWidth() : label->width();
@@ -123,14 +129,14 @@ void Gui::set_elided_text(QLabel *label, const QString &text, const QString &tip
     };
     if (fits(text)) {
         label->setText(text);
-        label->setToolTip(tip);
+        label->setToolTip(plain_tooltip(tip));
         return;
     }
     for (int n = text.length(); n >= 1; --n) {
         const QString candidate = text.left(n) + QStringLiteral("...");
         if (fits(candidate)) {
             label->setText(candidate);
-            label->setToolTip(tip.isEmpty() ? text : text + QLatin1Char('\n') + tip);
+            label->setToolTip(plain_tooltip(tip.isEmpty() ? text : text + QLatin1Char('\n') + tip));
             return;
         }
     }

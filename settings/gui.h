@@ -23,6 +23,9 @@ void set_background_color(QWidget *widget, const QColor &color);
 // these items; otherwise refills it and keeps the current text if it is still
 // there.
 void set_combo_items(QComboBox *combo, const QStringList &items);
+// Qt reads a tooltip that looks like markup as rich text: such a text comes
+// back escaped, so that a name or path shows as it stands; others unchanged.
+QString plain_tooltip(const QString &text);
 // Cuts the text to fit with "..." and puts the full text (then tip) in the
 // tooltip; an uncut text gets tip alone.
 void set_elided_text(QLabel *label, const QString &text, const QString &tip);

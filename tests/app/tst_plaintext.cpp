@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QtTest>
 #include <memory>
 
@@ -168,6 +169,41 @@ private slots:
         }
         QCOMPARE(seen.text, expected);
         QCOMPARE(seen.format, Qt::PlainText);
+    }
+
+    // A tooltip has no text format of its own: one that Qt would read as
+    // markup must read, once shown, as the text it was made from.
+    void tooltips_show_text_as_it_stands_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("plain, kept as it is") << QStringLiteral("Preview 1:2\nSN-1\n0.5 Ah, 30 V") << false;
+        QTest::newRow("markup on a later line") << QStringLiteral("Preview 1:2\n%1\n0.5 Ah, 30 V").arg(markup) << false;
+        QTest::newRow("markup first") << QStringLiteral("%1\n0.5 Ah, 30 V").arg(markup) << false;
+        QTest::newRow("elided path with markup") << QStringLiteral("/logs/%1/a long folder name").arg(markup)
+                                                 << true;
+    }
+
+    void tooltips_show_text_as_it_stands()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, elided);
+        QString tip = Gui::plain_tooltip(text);
+        if (elided) {
+            QLabel label;
+            label.setFixedWidth(QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("/logs/")));
+            Gui::set_elided_text(&label, text, QString());
+            QVERIFY(label.text().endsWith(QStringLiteral("...")));
+            tip = label.toolTip();
+        }
+        if (!Qt::mightBeRichText(text))
+            QCOMPARE(tip, text);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), text);
     }
 
     // Texts of the application's own that are meant as rich text stay so.
