@@ -215,6 +215,13 @@ private:
     void substitute_saved_readings();
     void integrate(qint64 dt_ms, double seconds, double ir_ohm);
     void run_transitions();
+    // The checks and switches of one phase each, for run_transitions.
+    void charging_transitions();
+    void leveled_off_transitions(double volts, qint64 now_ms);
+    void full_charge_test_transitions(double volts);
+    void discharging_transitions(double volts);
+    void final_charging_transitions(qint64 now_ms);
+    void final_charge_test_transitions(double volts);
     void switch_after_full_charge(const QString &cause);
 
     QString section_header(const QString &number_line, const QDateTime &timestamp,
