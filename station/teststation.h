@@ -257,6 +257,28 @@ private:
     // log because it is in the older format.
     static bool refuse_legacy_log(const QString &file_name);
 
+    // What begin_log settles on: the two file names and what becomes of them.
+    struct LogChoice {
+        QString data_name;
+        QString event_name;
+        bool new_log = true;     // false: the test is appended to the existing log
+        bool overwrite = false;  // the existing log is deleted first
+    };
+    // The steps of begin_log, in its order.
+    // The "Failed Assumption" boxes when a log is still set; begin_log goes on.
+    void report_logs_already_set();
+    // The plain names, or, when the data log exists, what the pre-existing log
+    // dialog chose; false when there is no base name or the user cancelled.
+    bool choose_log_names(LogChoice &choice);
+    // True, after telling the user why, when another station holds one of the
+    // files or an appended log is in the older format.
+    bool log_names_refused(const LogChoice &choice);
+    bool create_and_open_logs(const LogChoice &choice);
+    // Empties the data log (and an overwritten event log), then writes the header.
+    bool start_new_log(bool overwrite);
+    // Reads the existing log back and ends its last line.
+    bool continue_existing_log();
+
 private slots:
     // PDF report (teststation_report.cpp).
     void on_pbGeneratePDF_clicked();
