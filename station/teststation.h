@@ -204,6 +204,17 @@ private slots:
     void on_pbDeleteProfile_clicked();
 
 private:
+    // Steps of construction, in its order.
+    // The form, its slots bound by name, and every label as plain text.
+    void set_up_form();
+    // Status labels, profile buttons and list, validators, disabled controls.
+    void set_initial_widget_states();
+    // The check boxes and the interval field from the parameters; the bound
+    // slots run.
+    void show_initial_parameters();
+    // Its delegate and slot; the index set to 0 runs the slot for black.
+    void set_up_color_combo();
+    void enlarge_readout_fonts();
     void set_fixed_sizes();
     void set_tooltips();
     void set_setup_widgets_enabled(bool enabled);
