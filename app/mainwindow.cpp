@@ -59,16 +59,32 @@ bool confirm_abort()
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow)
 {
+    load_startup_files();
+    ui->setupUi(this);
+    set_tooltip(ui->pbNewTestStation, 62);
+    create_canvases();
+    float_chart_controls();
+    lay_out_canvases();
+    set_up_charts();
+    connect_painting();
+    start_timers();
+    set_title_and_maximise();
+    refresh_legend_grid();
+    resize_station_column();
+}
+
+void MainWindow::load_startup_files()
+{
     // The settings store has told the user why, where it could.
     if (!Settings::load())
         std::exit(1);
     if (!BatteryProfiles::load())
         std::exit(1);
     load_tooltips(QStringLiteral(":/help.html"));
+}
 
-    ui->setupUi(this);
-    set_tooltip(ui->pbNewTestStation, 62);
-
+void MainWindow::create_canvases()
+{
     voltage_canvas = new PaintBox(nullptr);
     lower_canvas = new PaintBox(nullptr);
     legend_canvas = new PaintBox(nullptr);
@@ -79,7 +95,10 @@ MainWindow::MainWindow(QWidget *parent)
     lower_canvas->rubber_band_enabled = true;
     connect(voltage_canvas, &PaintBox::sig_rubberband, this, &MainWindow::slot_rubberband);
     connect(lower_canvas, &PaintBox::sig_rubberband, this, &MainWindow::slot_rubberband);
+}
 
+void MainWindow::float_chart_controls()
+{
     ui->pbCancelVoltageZoom->setEnabled(false);
     ui->pbCancelCurrentZoom->setEnabled(false);
 
@@ -106,12 +125,18 @@ MainWindow::MainWindow(QWidget *parent)
     ui->cbSmoothCurrentChart->move(ui->pbCancelCurrentZoom->geometry().right(), 0);
 
     position_chart_selector();
+}
 
+void MainWindow::lay_out_canvases()
+{
     ui->verticalLayout_3->addWidget(legend_canvas);
     ui->verticalLayout_3->addWidget(ui->splitter2);
     ui->splitter2->addWidget(voltage_canvas);
     ui->splitter2->addWidget(lower_canvas);
+}
 
+void MainWindow::set_up_charts()
+{
     const QPen grid_pen(QBrush(QColor(240, 240, 240)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     for (LineChart *chart : {&voltage_chart, &current_chart, &ir_chart})
         chart->grid_pen = grid_pen;
@@ -131,26 +156,33 @@ MainWindow::MainWindow(QWidget *parent)
         chart->bottom_axis.include_min = 0.0;
         chart->left_axis.include_min = 0.0;
     }
+}
 
+void MainWindow::connect_painting()
+{
     connect(legend_canvas, &PaintBox::sig_paint, this, &MainWindow::slot_paint_tarvo_logo);
     connect(voltage_canvas, &PaintBox::sig_paint, this, &MainWindow::slot_paint_voltage_chart);
     connect(lower_canvas, &PaintBox::sig_paint, this, &MainWindow::slot_paint_current_chart);
+}
+
+void MainWindow::start_timers()
+{
     connect(&refresh_timer, &QTimer::timeout, this, &MainWindow::slot_refresh_charts);
     connect(&blink_timer, &QTimer::timeout, this, &MainWindow::slot_blink);
 
     apply_refresh_rate();
     refresh_timer.start();
     blink_timer.start(1000);
+}
 
+void MainWindow::set_title_and_maximise()
+{
     QString title = QStringLiteral("Kelvane Suite (build: %1) (mode: %2)")
                         .arg(build_id, Settings::portability_mode_text());
     if (Settings::tarvo_qa_station())
         title += QStringLiteral(" (Tarvo QA Station)");
     setWindowTitle(title);
     setWindowState(Qt::WindowMaximized);
-
-    refresh_legend_grid();
-    resize_station_column();
 }
 
 MainWindow::~MainWindow()

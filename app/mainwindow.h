@@ -105,6 +105,22 @@ private slots:
     void on_actionChange_Log_triggered();
 
 private:
+    // The steps of construction, in its order.
+    // The settings, the profiles and the tooltips; exit code 1 when either of
+    // the first two does not load.
+    void load_startup_files();
+    // The three canvases without parent, the column's stretch, the rubber bands.
+    void create_canvases();
+    // The zoom, smoothing and chart-selector controls moved onto the canvases.
+    void float_chart_controls();
+    // Legend canvas above the splitter that holds the two chart canvases.
+    void lay_out_canvases();
+    // Grid pen, axis labels and the zero every axis includes, for the three charts.
+    void set_up_charts();
+    void connect_painting();
+    void start_timers();
+    void set_title_and_maximise();
+
     // A help window of its own on a built-in page, over the middle half of
     // this window.
     void open_help_window(const QString &url);

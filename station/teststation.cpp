@@ -73,14 +73,7 @@ TestStation::TestStation(QWidget *parent, Kelvane *device)
     : QFrame(parent), ui(new Ui_TestStation), tester(device)
 {
     test_stations.append(this);
-    // Binds the on_<widget>_<signal> slots by name: from here on, changing a
-    // widget's state runs its slot.
-    ui->setupUi(this);
-    // Serial numbers, profile names, paths and the tester's text are shown as
-    // they stand: "<b>" in a serial number is no markup.
-    for (QLabel *label : findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    serial_number_label.setTextFormat(Qt::PlainText);
+    set_up_form();
 
     all_cycles_checkbox.setTristate(true);
     all_cycles_checkbox.setCheckState(Qt::Checked);
@@ -89,6 +82,44 @@ TestStation::TestStation(QWidget *parent, Kelvane *device)
     if (!tester)
         preview_number = ++preview_station_count;
 
+    set_initial_widget_states();
+
+    if (tester) {
+        connect(tester, &Kelvane::sig_measurement, this, &TestStation::slot_measurement);
+        connect(tester, &Kelvane::sig_id_change, this, &TestStation::slot_id_change);
+    }
+
+    show_initial_parameters();
+    parameters_to_widgets();
+    refresh_display();
+    fill_color_combo();
+    set_up_color_combo();
+
+    if (!tester)
+        ui->leSerialNumber->setEnabled(false);
+
+    enlarge_readout_fonts();
+    set_fixed_sizes();
+    set_tooltips();
+
+    log_directory = Settings::log_directory();
+    Gui::set_elided_text(ui->laDirectory, log_directory, QString());
+}
+
+void TestStation::set_up_form()
+{
+    // Binds the on_<widget>_<signal> slots by name: from here on, changing a
+    // widget's state runs its slot.
+    ui->setupUi(this);
+    // Serial numbers, profile names, paths and the tester's text are shown as
+    // they stand: "<b>" in a serial number is no markup.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    serial_number_label.setTextFormat(Qt::PlainText);
+}
+
+void TestStation::set_initial_widget_states()
+{
     ui->pbNewTest->setEnabled(tester != nullptr);
 
     ui->laKelvaneStatus->setVisible(tester && Settings::show_debug_info());
@@ -107,42 +138,33 @@ TestStation::TestStation(QWidget *parent, Kelvane *device)
 
     ui->cbDetectFullCharge->setEnabled(false);
     ui->pbStartSkip->setEnabled(false);
+}
 
-    if (tester) {
-        connect(tester, &Kelvane::sig_measurement, this, &TestStation::slot_measurement);
-        connect(tester, &Kelvane::sig_id_change, this, &TestStation::slot_id_change);
-    }
-
+void TestStation::show_initial_parameters()
+{
     ui->cbDetectFullCharge->setChecked(detect_full_charge);
     ui->cbPromptToDischarge->setChecked(prompt_to_discharge);
     ui->cbMeasureInternalResistance->setChecked(measure_internal_resistance && tester);
 
     ui->leInternalResistanceTestIntervalAh->setText(format_g(ir_test_interval_ah));
     ui->leInternalResistanceTestIntervalAh->setEnabled(tester && measure_internal_resistance);
+}
 
-    parameters_to_widgets();
-    refresh_display();
-    fill_color_combo();
-
+void TestStation::set_up_color_combo()
+{
     color_combo.setItemDelegate(&selection_killer_delegate);
     connect(&color_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TestStation::slot_color_change);
     color_combo.setCurrentIndex(0);
+}
 
-    if (!tester)
-        ui->leSerialNumber->setEnabled(false);
-
+void TestStation::enlarge_readout_fonts()
+{
     // A label the form leaves at the default font gives the base size.
     const int readout_size = int(ui->laNotCharging->font().pointSizeF() * 1.2);
     for (QLabel *label : {ui->laStationID, ui->laPhase, ui->laVoltage, ui->laCurrent, ui->laCummAmpHours2,
                           ui->laCycleNumber})
         label->setFont(QFont(label->font().family(), readout_size));
-
-    set_fixed_sizes();
-    set_tooltips();
-
-    log_directory = Settings::log_directory();
-    Gui::set_elided_text(ui->laDirectory, log_directory, QString());
 }
 
 TestStation::~TestStation()

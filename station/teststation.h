@@ -204,6 +204,17 @@ private slots:
     void on_pbDeleteProfile_clicked();
 
 private:
+    // Steps of construction, in its order.
+    // The form, its slots bound by name, and every label as plain text.
+    void set_up_form();
+    // Status labels, profile buttons and list, validators, disabled controls.
+    void set_initial_widget_states();
+    // The check boxes and the interval field from the parameters; the bound
+    // slots run.
+    void show_initial_parameters();
+    // Its delegate and slot; the index set to 0 runs the slot for black.
+    void set_up_color_combo();
+    void enlarge_readout_fonts();
     void set_fixed_sizes();
     void set_tooltips();
     void set_setup_widgets_enabled(bool enabled);
@@ -215,6 +226,13 @@ private:
     void substitute_saved_readings();
     void integrate(qint64 dt_ms, double seconds, double ir_ohm);
     void run_transitions();
+    // The checks and switches of one phase each, for run_transitions.
+    void charging_transitions();
+    void leveled_off_transitions(double volts, qint64 now_ms);
+    void full_charge_test_transitions(double volts);
+    void discharging_transitions(double volts);
+    void final_charging_transitions(qint64 now_ms);
+    void final_charge_test_transitions(double volts);
     void switch_after_full_charge(const QString &cause);
 
     QString section_header(const QString &number_line, const QDateTime &timestamp,
@@ -249,6 +267,28 @@ private:
     // True, after telling the user why, when a test must not go on in this
     // log because it is in the older format.
     static bool refuse_legacy_log(const QString &file_name);
+
+    // What begin_log settles on: the two file names and what becomes of them.
+    struct LogChoice {
+        QString data_name;
+        QString event_name;
+        bool new_log = true;     // false: the test is appended to the existing log
+        bool overwrite = false;  // the existing log is deleted first
+    };
+    // The steps of begin_log, in its order.
+    // The "Failed Assumption" boxes when a log is still set; begin_log goes on.
+    void report_logs_already_set();
+    // The plain names, or, when the data log exists, what the pre-existing log
+    // dialog chose; false when there is no base name or the user cancelled.
+    bool choose_log_names(LogChoice &choice);
+    // True, after telling the user why, when another station holds one of the
+    // files or an appended log is in the older format.
+    bool log_names_refused(const LogChoice &choice);
+    bool create_and_open_logs(const LogChoice &choice);
+    // Empties the data log (and an overwritten event log), then writes the header.
+    bool start_new_log(bool overwrite);
+    // Reads the existing log back and ends its last line.
+    bool continue_existing_log();
 
 private slots:
     // PDF report (teststation_report.cpp).

@@ -316,69 +316,95 @@ void TestStation::run_transitions()
     const qint64 now_ms = Clock::monotonic_ms();
 
     switch (current_phase) {
-    case Charging: {
-        const bool max_time = max_charge_time_reached();
-        const bool leveled_off = detect_full_charge && voltage_leveled_off();
-        if (max_time)
-            switch_after_full_charge(QStringLiteral("max charge time reached"));
-        if (leveled_off)
-            switch_phase(ChargingLeveledOff, QStringLiteral("voltage has leveled off"));
+    case Charging:
+        charging_transitions();
         break;
-    }
-    case ChargingLeveledOff: {
-        const bool max_time = max_charge_time_reached();
-        const bool test_due = detect_full_charge && now_ms > next_charge_test_timeout_ms;
-        if (max_time)
-            switch_after_full_charge(QStringLiteral("max charge time reached"));
-        if (test_due) {
-            full_charge_test_voltage = volts;
-            switch_phase(FullChargeTest, QStringLiteral("next_charge_test_timeout reached"));
-        }
+    case ChargingLeveledOff:
+        leveled_off_transitions(volts, now_ms);
         break;
-    }
     case FullChargeTest:
-        if (tester->state == Kelvane::Off) {
-            if (full_charge_test_voltage - volts < full_charge_drop_v)
-                switch_after_full_charge(QStringLiteral("charging voltage drop < 0.1v"));
-            else
-                switch_phase(ChargingLeveledOff, QStringLiteral("charging voltage drop >= 0.1v"));
-        }
+        full_charge_test_transitions(volts);
         break;
-    case Discharging: {
-        const bool ir_due = measure_internal_resistance && current_cycle
-                            && current_cycle->amp_hours >= next_ir_check_ah;
-        const bool below_cutoff = volts < low_voltage_cutoff;
-        if (ir_due) {
-            ir_saved_voltage = volts;
-            ir_saved_current = tester->current;
-            switch_phase(IrTest, QStringLiteral("amp_hours (%1) >= next_ir_check_ah (%2)")
-                                .arg(format_fixed(current_cycle->amp_hours, 3), format_g(next_ir_check_ah, 3)));
-        }
-        if (below_cutoff) {
-            const int next = current_cycle_number() < number_of_cycles ? Charging : FinalCharging;
-            switch_phase(next, QStringLiteral("voltage (%1) < low_voltage_cutoff (%2)")
-                                   .arg(format_g(volts, 3), format_g(low_voltage_cutoff)));
-        }
+    case Discharging:
+        discharging_transitions(volts);
         break;
-    }
-    case FinalCharging: {
-        const bool max_time = max_charge_time_reached();
-        const bool test_due = now_ms > next_charge_test_timeout_ms;
-        if (max_time)
-            switch_phase(Done, QStringLiteral("max charge time reached"));
-        if (test_due)
-            switch_phase(FinalChargeTest, QStringLiteral("next_charge_test_timeout reached"));
+    case FinalCharging:
+        final_charging_transitions(now_ms);
         break;
-    }
     case FinalChargeTest:
-        if (volts >= final_voltage)
-            switch_phase(Done, QStringLiteral("voltage (%1) >= final_voltage (%2)")
-                                 .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
-        else
-            switch_phase(FinalCharging, QStringLiteral("voltage (%1) < final_voltage (%2)")
-                                .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
+        final_charge_test_transitions(volts);
         break;
     default:
         break;
     }
+}
+
+void TestStation::charging_transitions()
+{
+    const bool max_time = max_charge_time_reached();
+    const bool leveled_off = detect_full_charge && voltage_leveled_off();
+    if (max_time)
+        switch_after_full_charge(QStringLiteral("max charge time reached"));
+    if (leveled_off)
+        switch_phase(ChargingLeveledOff, QStringLiteral("voltage has leveled off"));
+}
+
+void TestStation::leveled_off_transitions(double volts, qint64 now_ms)
+{
+    const bool max_time = max_charge_time_reached();
+    const bool test_due = detect_full_charge && now_ms > next_charge_test_timeout_ms;
+    if (max_time)
+        switch_after_full_charge(QStringLiteral("max charge time reached"));
+    if (test_due) {
+        full_charge_test_voltage = volts;
+        switch_phase(FullChargeTest, QStringLiteral("next_charge_test_timeout reached"));
+    }
+}
+
+void TestStation::full_charge_test_transitions(double volts)
+{
+    if (tester->state != Kelvane::Off)
+        return;
+    if (full_charge_test_voltage - volts < full_charge_drop_v)
+        switch_after_full_charge(QStringLiteral("charging voltage drop < 0.1v"));
+    else
+        switch_phase(ChargingLeveledOff, QStringLiteral("charging voltage drop >= 0.1v"));
+}
+
+void TestStation::discharging_transitions(double volts)
+{
+    const bool ir_due = measure_internal_resistance && current_cycle
+                        && current_cycle->amp_hours >= next_ir_check_ah;
+    const bool below_cutoff = volts < low_voltage_cutoff;
+    if (ir_due) {
+        ir_saved_voltage = volts;
+        ir_saved_current = tester->current;
+        switch_phase(IrTest, QStringLiteral("amp_hours (%1) >= next_ir_check_ah (%2)")
+                            .arg(format_fixed(current_cycle->amp_hours, 3), format_g(next_ir_check_ah, 3)));
+    }
+    if (below_cutoff) {
+        const int next = current_cycle_number() < number_of_cycles ? Charging : FinalCharging;
+        switch_phase(next, QStringLiteral("voltage (%1) < low_voltage_cutoff (%2)")
+                               .arg(format_g(volts, 3), format_g(low_voltage_cutoff)));
+    }
+}
+
+void TestStation::final_charging_transitions(qint64 now_ms)
+{
+    const bool max_time = max_charge_time_reached();
+    const bool test_due = now_ms > next_charge_test_timeout_ms;
+    if (max_time)
+        switch_phase(Done, QStringLiteral("max charge time reached"));
+    if (test_due)
+        switch_phase(FinalChargeTest, QStringLiteral("next_charge_test_timeout reached"));
+}
+
+void TestStation::final_charge_test_transitions(double volts)
+{
+    if (volts >= final_voltage)
+        switch_phase(Done, QStringLiteral("voltage (%1) >= final_voltage (%2)")
+                             .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
+    else
+        switch_phase(FinalCharging, QStringLiteral("voltage (%1) < final_voltage (%2)")
+                            .arg(format_fixed(volts, 3), format_fixed(final_voltage, 3)));
 }

@@ -31,72 +31,84 @@ QString TestStation::log_base_name() const
 
 bool TestStation::begin_log()
 {
+    report_logs_already_set();
+    LogChoice choice;
+    if (!choose_log_names(choice) || log_names_refused(choice))
+        return false;
+    if (choice.overwrite) {
+        QFile::remove(choice.data_name);
+        QFile::remove(choice.event_name);
+    }
+    if (!create_and_open_logs(choice))
+        return false;
+    return choice.new_log ? start_new_log(choice.overwrite) : continue_existing_log();
+}
+
+void TestStation::report_logs_already_set()
+{
     if (data_log)
         report_failed_assumption(QStringLiteral("data log file already set in begin_log()"));
     if (event_log)
         report_failed_assumption(QStringLiteral("text log file already set in begin_log()"));
+}
 
+bool TestStation::choose_log_names(LogChoice &choice)
+{
     const QString base = log_base_name();
     if (base.isEmpty())
         return false;
     const QString csv = QStringLiteral(".csv");
     const QString txt = QStringLiteral(".txt");
-    QString data_name = base + csv;
-    QString event_name = base + txt;
-    bool new_log = true;
-    bool overwrite = false;
+    choice.data_name = base + csv;
+    choice.event_name = base + txt;
 
-    if (QFile::exists(data_name)) {
-        PreexistingLogFileDialog dialog(nullptr);
-        switch (dialog.get_choice()) {
-        case PreexistingLogFileDialog::Append:
-            new_log = false;
-            break;
-        case PreexistingLogFileDialog::Overwrite:
-            overwrite = true;
-            break;
-        case PreexistingLogFileDialog::Suffix:
-            for (int n = 2;; ++n) {
-                data_name = numbered_name(base, n, csv);
-                event_name = numbered_name(base, n, txt);
-                if (!QFile::exists(data_name) && !QFile::exists(event_name))
-                    break;
-            }
-            break;
-        default:
-            return false;
+    if (!QFile::exists(choice.data_name))
+        return true;
+    PreexistingLogFileDialog dialog(nullptr);
+    switch (dialog.get_choice()) {
+    case PreexistingLogFileDialog::Append:
+        choice.new_log = false;
+        return true;
+    case PreexistingLogFileDialog::Overwrite:
+        choice.overwrite = true;
+        return true;
+    case PreexistingLogFileDialog::Suffix:
+        for (int n = 2;; ++n) {
+            choice.data_name = numbered_name(base, n, csv);
+            choice.event_name = numbered_name(base, n, txt);
+            if (!QFile::exists(choice.data_name) && !QFile::exists(choice.event_name))
+                return true;
         }
+    default:
+        return false;
     }
+}
 
+bool TestStation::log_names_refused(const LogChoice &choice)
+{
     // Two stations writing one log would mix their tests in it, and an
     // overwrite would delete the other's live log: refuse before touching it.
-    for (const QString &name : {data_name, event_name}) {
+    for (const QString &name : {choice.data_name, choice.event_name}) {
         if (log_file_in_use(name, this)) {
             Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
                                 .arg(QDir::toNativeSeparators(name)));
-            return false;
+            return true;
         }
     }
-    if (!new_log && refuse_legacy_log(data_name))
-        return false;
-    if (overwrite) {
-        QFile::remove(data_name);
-        QFile::remove(event_name);
-    }
+    return !choice.new_log && refuse_legacy_log(choice.data_name);
+}
 
+bool TestStation::create_and_open_logs(const LogChoice &choice)
+{
     // Objects left over from an inconsistent state give way to the new ones.
     close_log_files();
-    data_log = new QFile(data_name);
-    event_log = new QFile(event_name);
-    if (!open_log_files())
-        return false;
-    if (!new_log) {
-        if (!load_log_file())
-            return false;
-        end_last_line();
-        return true;
-    }
+    data_log = new QFile(choice.data_name);
+    event_log = new QFile(choice.event_name);
+    return open_log_files();
+}
 
+bool TestStation::start_new_log(bool overwrite)
+{
     // An overwritten log that could not be deleted is emptied, so that no old
     // line survives behind the new header and no old event among the new
     // test's; one that cannot be emptied either is not written to. A new
@@ -106,6 +118,14 @@ bool TestStation::begin_log()
         return false;
     }
     write_log_header();
+    return true;
+}
+
+bool TestStation::continue_existing_log()
+{
+    if (!load_log_file())
+        return false;
+    end_last_line();
     return true;
 }
 
