@@ -82,8 +82,9 @@ private slots:
     {
         About about;
         const QList<QPair<const char *, qint32>> tips = {
-            {"laSettingsDir", 24}, {"pbCopySettingsDir", 25}, {"pbOpenSettingsDir", 26}, {"laLogDir", 63},
-            {"pbCopyLogDir", 60}, {"pbOpenLogDir", 61}, {"pbWebpage", 27}};
+            {"laSettingsDir", HelpSettingsDir}, {"pbCopySettingsDir", HelpCopySettingsDir},
+            {"pbOpenSettingsDir", HelpOpenSettingsDir}, {"laLogDir", HelpLogDir},
+            {"pbCopyLogDir", HelpCopyLogDir}, {"pbOpenLogDir", HelpOpenLogDir}, {"pbWebpage", HelpWebpage}};
         for (const auto &tip : tips) {
             QVERIFY(tooltip_texts.contains(tip.second));
             QCOMPARE(about.findChild<QWidget *>(tip.first)->toolTip(),

@@ -152,9 +152,11 @@ private slots:
 
         // Help tooltips replace the form's own.
         const QList<QPair<const char *, qint32>> tips = {
-            {"laLogDirectory", 16}, {"pbChangeLogDirectory", 17}, {"laPDFDirectory", 18},
-            {"pbChangePDFDirectory", 19}, {"laHeaderImageFilename", 20}, {"pbChangeHeaderImageFile", 21},
-            {"sbChartRefreshRate", 22}, {"cbShowDebugInformation", 23}, {"cbCopyLogs", 65}};
+            {"laLogDirectory", HelpLogDirectory}, {"pbChangeLogDirectory", HelpLogDirectoryButton},
+            {"laPDFDirectory", HelpPdfDirectory}, {"pbChangePDFDirectory", HelpPdfDirectoryButton},
+            {"laHeaderImageFilename", HelpHeaderImage}, {"pbChangeHeaderImageFile", HelpHeaderImageButton},
+            {"sbChartRefreshRate", HelpChartRefreshRate}, {"cbShowDebugInformation", HelpShowDebugInformation},
+            {"cbCopyLogs", HelpCopyLogs}};
         for (const auto &tip : tips) {
             QVERIFY(tooltip_texts.contains(tip.second));
             QCOMPARE(child<QWidget>(dialog, tip.first)->toolTip(),

@@ -142,17 +142,25 @@ private slots:
         QVERIFY(station->ui->pbStartSkip->isEnabled());
         station->ui->pbStartSkip->click();
         QCOMPARE(answerer.texts, QStringList{"Warning: Serial number has not been edited. Continue anyway?"});
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
 
-        QList<int> phases{1};
+        QList<int> phases{TestStation::Charging};
         auto note_phase = [&] {
             if (station->phase() != phases.last())
                 phases << station->phase();
-            return station->phase() == 10;
+            return station->phase() == TestStation::Done;
         };
         QVERIFY(run_lines_until(*sim, link, note_phase, step_ms, 2000));
         QCOMPARE(answerer.seen(), 1);
-        QCOMPARE(phases, (QList<int>{1, 5, 6, 7, 5, 6, 7, 5, 8, 9, 8, 9, 10}));
+        const int charging = TestStation::Charging;
+        const int discharging = TestStation::Discharging;
+        const int ir_test = TestStation::IrTest;
+        const int recovering = TestStation::RecoveringFromIrTest;
+        const int final_charging = TestStation::FinalCharging;
+        const int final_test = TestStation::FinalChargeTest;
+        QCOMPARE(phases, (QList<int>{charging, discharging, ir_test, recovering, discharging, ir_test, recovering,
+                                     discharging, final_charging, final_test, final_charging, final_test,
+                                     TestStation::Done}));
         QCOMPARE(sim->state_letter, 'O');
 
         // Amp-hours as the pack gave them; the two lines of each test with

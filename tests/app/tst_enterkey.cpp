@@ -181,12 +181,12 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<char>("choice");
-        QTest::newRow("nothing chosen") << QString() << 'X';
-        QTest::newRow("append") << "rbAppend" << 'A';
-        QTest::newRow("suffix") << "rbSuffix" << 'S';
-        QTest::newRow("overwrite") << "rbOverwrite" << 'X';
-        QTest::newRow("overwrite, then append") << "rbOverwrite rbAppend" << 'A';
-        QTest::newRow("append, then overwrite") << "rbAppend rbOverwrite" << 'X';
+        QTest::newRow("nothing chosen") << QString() << char(PreexistingLogFileDialog::Cancel);
+        QTest::newRow("append") << "rbAppend" << char(PreexistingLogFileDialog::Append);
+        QTest::newRow("suffix") << "rbSuffix" << char(PreexistingLogFileDialog::Suffix);
+        QTest::newRow("overwrite") << "rbOverwrite" << char(PreexistingLogFileDialog::Cancel);
+        QTest::newRow("overwrite, then append") << "rbOverwrite rbAppend" << char(PreexistingLogFileDialog::Append);
+        QTest::newRow("append, then overwrite") << "rbAppend rbOverwrite" << char(PreexistingLogFileDialog::Cancel);
     }
     void enter_in_preexisting_log_dialog()
     {

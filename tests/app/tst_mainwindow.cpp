@@ -280,7 +280,7 @@ private slots:
         make_window();
         TestStation *station = running ? add_station(environment->path("COM5")) : nullptr;
         if (running)
-            station->switch_phase(1, QStringLiteral("test"));
+            station->switch_phase(TestStation::Charging, QStringLiteral("test"));
         ModalAnswerer answerer;
         answerer.fallback = QMessageBox::Cancel;
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
@@ -303,11 +303,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("phase 0") << 0 << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("done") << 10 << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("charging, Cancel") << 1 << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("discharging, Cancel") << 5 << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("charging, OK") << 1 << int(QMessageBox::Ok) << true << true;
+        QTest::newRow("configure test") << int(TestStation::ConfigureTest) << int(QMessageBox::Cancel) << false << true;
+        QTest::newRow("done") << int(TestStation::Done) << int(QMessageBox::Cancel) << false << true;
+        QTest::newRow("charging, Cancel") << int(TestStation::Charging) << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("discharging, Cancel") << int(TestStation::Discharging) << int(QMessageBox::Cancel) << true
+                                             << false;
+        QTest::newRow("charging, OK") << int(TestStation::Charging) << int(QMessageBox::Ok) << true << true;
     }
     void closing_a_station()
     {
@@ -319,7 +320,7 @@ private slots:
         make_window();
         TestStation *station = add_station(environment->path("COM5"));
         QVERIFY(station);
-        if (phase != 0) {
+        if (phase != TestStation::ConfigureTest) {
             station->switch_phase(phase, QStringLiteral("test"));
             QVERIFY(send_tester_line(sim, *station->tester, 1000));
         }
@@ -347,7 +348,7 @@ private slots:
             return;
         }
         QCOMPARE(window->ui->verticalLayout->itemAt(0)->widget(), static_cast<QWidget *>(window->ui->frNewStation));
-        if (phase == 1)
+        if (phase == TestStation::Charging)
             QVERIFY(QTest::qWaitFor([&] { return sim.command_count('O') > offs; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return sim.state_letter == 'O'; }, 5000));
         // The window goes on blinking without it.
@@ -599,8 +600,8 @@ private slots:
         TestStation *b = add_station(environment->path("COM6"));
         QVERIFY(a && b);
         QVERIFY(add_station());
-        a->switch_phase(1, QStringLiteral("test"));
-        b->switch_phase(5, QStringLiteral("test"));
+        a->switch_phase(TestStation::Charging, QStringLiteral("test"));
+        b->switch_phase(TestStation::Discharging, QStringLiteral("test"));
         QVERIFY(send_tester_line(first, *a->tester, 1000));
         QVERIFY(send_tester_line(second, *b->tester, 1000));
         QCOMPARE(first.state_letter, 'C');

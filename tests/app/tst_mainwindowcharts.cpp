@@ -40,9 +40,9 @@ void lay_out(Axis &axis, double max, int origin)
 
 QString tooltip_of(char kind)
 {
-    if (kind == 'V')
+    if (kind == MainWindow::VoltageKind)
         return QStringLiteral("\nSN-42\n1.23457 Ah, 12.6 V");
-    if (kind == 'I')
+    if (kind == MainWindow::CurrentKind)
         return QStringLiteral("\nSN-42\n1.23457 Ah, 2.25 A");
     return QStringLiteral("\nSN-42\n1.23457 Ah, 101.5 m") + QChar(0x2126);
 }
@@ -134,13 +134,16 @@ private:
 
     PaintBox *canvas_for(char kind)
     {
-        window->ui->cbBottomChart->setCurrentText(kind == 'R' ? QStringLiteral("RBatt") : QStringLiteral("Current"));
-        return kind == 'V' ? window->voltage_canvas : window->lower_canvas;
+        window->ui->cbBottomChart->setCurrentText(kind == MainWindow::ResistanceKind ? QStringLiteral("RBatt")
+                                                                                     : QStringLiteral("Current"));
+        return kind == MainWindow::VoltageKind ? window->voltage_canvas : window->lower_canvas;
     }
 
     Series &series_for(TestCycle &cycle, char kind)
     {
-        return kind == 'V' ? cycle.voltage_series : kind == 'I' ? cycle.current_series : cycle.ir_series;
+        return kind == MainWindow::VoltageKind   ? cycle.voltage_series
+               : kind == MainWindow::CurrentKind ? cycle.current_series
+                                                 : cycle.ir_series;
     }
 
 private slots:
@@ -341,7 +344,7 @@ private slots:
         QCOMPARE(int(station->all_cycles_checkbox.checkState()), all_state);
 
         QStringList names;
-        for (const Series *s : window->collect_chart_series('V'))
+        for (const Series *s : window->collect_chart_series(MainWindow::VoltageKind))
             names << s->name;
         QStringList expected;
         for (const QString &n : shown)
@@ -351,13 +354,13 @@ private slots:
         QCOMPARE(count_colour(image, red) > 0, !shown.isEmpty());
     }
 
-    // Kind V on the voltage canvas, I and R on the lower one.
+    // Voltage on the voltage canvas, current and resistance on the lower one.
     void tooltip_names_the_point_data()
     {
         QTest::addColumn<char>("kind");
-        QTest::newRow("voltage") << 'V';
-        QTest::newRow("current") << 'I';
-        QTest::newRow("resistance") << 'R';
+        QTest::newRow("voltage") << char(MainWindow::VoltageKind);
+        QTest::newRow("current") << char(MainWindow::CurrentKind);
+        QTest::newRow("resistance") << char(MainWindow::ResistanceKind);
     }
     void tooltip_names_the_point()
     {
@@ -474,7 +477,7 @@ private slots:
             paint(canvas);
             QString expected;
             qint64 best = std::numeric_limits<qint64>::max();
-            for (const Series *series : window->collect_chart_series('V')) {
+            for (const Series *series : window->collect_chart_series(MainWindow::VoltageKind)) {
                 for (const QPointF &p : series->points) {
                     const QPoint q = series->to_pixel(p.x(), p.y());
                     const qint64 d = qint64(q.x() - at.x()) * (q.x() - at.x()) + qint64(q.y() - at.y()) * (q.y() - at.y());

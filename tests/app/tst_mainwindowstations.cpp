@@ -69,7 +69,7 @@ private:
             return nullptr;
         for (int i = 0; i < cycles; ++i)
             add_cycle(*station, {{0.0, 12.0}, {1.0, 11.0}});
-        if (phase != 0) {
+        if (phase != TestStation::ConfigureTest) {
             station->switch_phase(phase, QStringLiteral("test"));
             if (!send_tester_line(sim, *station->tester, 1000))
                 return nullptr;
@@ -131,7 +131,7 @@ private slots:
     void closing_from_its_own_button_data()
     {
         QTest::addColumn<int>("phase");
-        for (int phase = 0; phase <= 10; ++phase)
+        for (int phase = TestStation::ConfigureTest; phase <= TestStation::Done; ++phase)
             QTest::newRow(qPrintable(QStringLiteral("phase %1").arg(phase))) << phase;
     }
     void closing_from_its_own_button()
@@ -157,7 +157,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.answer(QMessageBox::Ok);
         QTest::mouseClick(station->ui->pbClose, Qt::LeftButton);
-        const bool running = phase != 0 && phase != 10;
+        const bool running = phase != TestStation::ConfigureTest && phase != TestStation::Done;
         QCOMPARE(answerer.seen(), running ? 1 : 0);
 
         QVERIFY2(guard, "deleted inside its own button's signal");
@@ -190,8 +190,8 @@ private slots:
     void closing_the_window_with_closes_pending()
     {
         make_window();
-        TestStation *a = running_station(QStringLiteral("COM5"), 5, 2);
-        TestStation *b = running_station(QStringLiteral("COM6"), 0, 1);
+        TestStation *a = running_station(QStringLiteral("COM5"), TestStation::Discharging, 2);
+        TestStation *b = running_station(QStringLiteral("COM6"), TestStation::ConfigureTest, 1);
         TestStation *preview = add_station();
         QVERIFY(a && b && preview);
         add_cycle(*preview, {{0.0, 12.0}, {1.0, 11.0}});
@@ -225,11 +225,17 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("closed");
         QTest::newRow("no station") << QList<int>{} << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("idle and done") << QList<int>{0, 10} << int(QMessageBox::Cancel) << false << true;
-        QTest::newRow("charging, Cancel") << QList<int>{1} << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("discharging, Cancel") << QList<int>{5} << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("two running, Cancel") << QList<int>{1, 0, 5} << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("two running, OK") << QList<int>{1, 5} << int(QMessageBox::Ok) << true << true;
+        QTest::newRow("idle and done") << QList<int>{TestStation::ConfigureTest, TestStation::Done}
+                                       << int(QMessageBox::Cancel) << false << true;
+        QTest::newRow("charging, Cancel") << QList<int>{TestStation::Charging}
+                                          << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("discharging, Cancel") << QList<int>{TestStation::Discharging}
+                                             << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("two running, Cancel")
+            << QList<int>{TestStation::Charging, TestStation::ConfigureTest, TestStation::Discharging}
+            << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("two running, OK") << QList<int>{TestStation::Charging, TestStation::Discharging}
+                                         << int(QMessageBox::Ok) << true << true;
     }
     void closing_the_window()
     {
@@ -279,7 +285,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, typed);
         make_window();
-        TestStation *station = running_station(QStringLiteral("COM5"), 0, 1);
+        TestStation *station = running_station(QStringLiteral("COM5"), TestStation::ConfigureTest, 1);
         QVERIFY(station);
         if (!before.isEmpty())
             type_into(station->ui->leSerialNumber, before);

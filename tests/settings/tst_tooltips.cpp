@@ -185,7 +185,7 @@ private slots:
         ModalAnswerer answerer;
         load_page("<dl><dd id=\"36\">Serial number. Part of the log name.</dd></dl>");
         QLabel label;
-        set_tooltip(&label, 36);
+        set_tooltip(&label, HelpSerialNumber);
         QCOMPARE(label.toolTip(), QStringLiteral("<qt>Serial number.<br />Part of the log name.</qt>"));
         QCOMPARE(answerer.seen(), 0);
     }
@@ -208,12 +208,12 @@ private slots:
     // entries 1 to 15.
     void built_in_page_loads_cleanly()
     {
-        QList<qint32> requested = {5};
+        QList<qint32> requested = {HelpStationColor};
         for (qint32 id = 16; id <= 63; ++id) {
             if (id != 38)
                 requested << id;
         }
-        requested << 65;
+        requested << HelpCopyLogs;
         ModalAnswerer answerer;
         QCOMPARE(load_and_capture(QStringLiteral(":/help.html")), QByteArray());
         QCOMPARE(answerer.seen(), 0);

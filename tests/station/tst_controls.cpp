@@ -148,7 +148,7 @@ private slots:
                                     QStringLiteral("Max charge time is < 1 minute. Continue anyway?")};
         for (const QString &text : answerer->texts)
             QVERIFY2(all_texts.contains(text), qPrintable(text));
-        QCOMPARE(station->phase(), started ? 1 : 0);
+        QCOMPARE(station->phase(), int(started ? TestStation::Charging : TestStation::ConfigureTest));
         QCOMPARE(QFile::exists(csv()), started);
         QCOMPARE(QFile::exists(txt()), started);
         QCOMPARE(station->data_log != nullptr, started);
@@ -168,7 +168,7 @@ private slots:
         answerer->dialog_handler = [](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); };
         click_start_skip();
         QCOMPARE(answerer->texts, QStringList{QStringLiteral("Unable to create log file.")});
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QVERIFY(!station->data_log);
         QCOMPARE(file_contents(csv()), QByteArray("old"));
     }
@@ -181,21 +181,30 @@ private slots:
         QTest::addColumn<int>("phase_after");
         QTest::addColumn<QString>("error");
         const QString skip_error = QStringLiteral("The 'skip' button should not be clickable at this time.");
-        QTest::newRow("0 with a loaded log") << 0 << 1 << 2 << 1 << QString();
-        QTest::newRow("1") << 1 << 0 << 1 << 5 << QString();
-        QTest::newRow("2") << 2 << 1 << 2 << 5 << QString();
-        QTest::newRow("4") << 4 << 1 << 2 << 5 << QString();
-        QTest::newRow("5, cycles left") << 5 << 1 << 2 << 1 << QString();
-        QTest::newRow("5, last cycle") << 5 << 2 << 2 << 8 << QString();
-        QTest::newRow("5, beyond the count") << 5 << 3 << 2 << 8 << QString();
-        QTest::newRow("8") << 8 << 2 << 2 << 10 << QString();
-        QTest::newRow("10, cycles left") << 10 << 1 << 2 << 1 << QString();
-        QTest::newRow("10, none left") << 10 << 2 << 2 << 10
+        QTest::newRow("0 with a loaded log") << int(TestStation::ConfigureTest) << 1 << 2 << int(TestStation::Charging)
+                                             << QString();
+        QTest::newRow("1") << int(TestStation::Charging) << 0 << 1 << int(TestStation::Discharging) << QString();
+        QTest::newRow("2") << int(TestStation::ChargingLeveledOff) << 1 << 2 << int(TestStation::Discharging)
+                           << QString();
+        QTest::newRow("4") << int(TestStation::ReadyForDischarge) << 1 << 2 << int(TestStation::Discharging)
+                           << QString();
+        QTest::newRow("5, cycles left") << int(TestStation::Discharging) << 1 << 2 << int(TestStation::Charging)
+                                        << QString();
+        QTest::newRow("5, last cycle") << int(TestStation::Discharging) << 2 << 2 << int(TestStation::FinalCharging)
+                                       << QString();
+        QTest::newRow("5, beyond the count") << int(TestStation::Discharging) << 3 << 2
+                                             << int(TestStation::FinalCharging) << QString();
+        QTest::newRow("8") << int(TestStation::FinalCharging) << 2 << 2 << int(TestStation::Done) << QString();
+        QTest::newRow("10, cycles left") << int(TestStation::Done) << 1 << 2 << int(TestStation::Charging) << QString();
+        QTest::newRow("10, none left") << int(TestStation::Done) << 2 << 2 << int(TestStation::Done)
                                        << QStringLiteral("Please increase the number of cycles first.");
-        QTest::newRow("3") << 3 << 0 << 1 << 3 << skip_error;
-        QTest::newRow("6") << 6 << 1 << 1 << 6 << skip_error;
-        QTest::newRow("7") << 7 << 1 << 1 << 7 << skip_error;
-        QTest::newRow("9") << 9 << 1 << 1 << 9 << skip_error;
+        QTest::newRow("3") << int(TestStation::FullChargeTest) << 0 << 1 << int(TestStation::FullChargeTest)
+                           << skip_error;
+        QTest::newRow("6") << int(TestStation::IrTest) << 1 << 1 << int(TestStation::IrTest) << skip_error;
+        QTest::newRow("7") << int(TestStation::RecoveringFromIrTest) << 1 << 1 << int(TestStation::RecoveringFromIrTest)
+                           << skip_error;
+        QTest::newRow("9") << int(TestStation::FinalChargeTest) << 1 << 1 << int(TestStation::FinalChargeTest)
+                           << skip_error;
         QTest::newRow("11") << 11 << 1 << 1 << 11 << QString();
     }
 
@@ -219,17 +228,17 @@ private slots:
                                        .arg(station->phase_name(phase_after)));
         }
         // A skip to the next discharge begins its cycle.
-        QCOMPARE(station->cycles.size(), cycles_begun + (phase_after == 5 ? 1 : 0));
+        QCOMPARE(station->cycles.size(), cycles_begun + (phase_after == TestStation::Discharging ? 1 : 0));
     }
 
     void new_test_asks_only_while_a_test_runs_data()
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("0") << 0 << false;
-        QTest::newRow("10") << 10 << false;
-        QTest::newRow("5") << 5 << true;
-        QTest::newRow("8") << 8 << true;
+        QTest::newRow("0") << int(TestStation::ConfigureTest) << false;
+        QTest::newRow("10") << int(TestStation::Done) << false;
+        QTest::newRow("5") << int(TestStation::Discharging) << true;
+        QTest::newRow("8") << int(TestStation::FinalCharging) << true;
     }
 
     void new_test_asks_only_while_a_test_runs()
@@ -252,7 +261,7 @@ private slots:
             answerer->answer(QMessageBox::Ok);
             click_new_test();
         }
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QVERIFY(station->cycles.isEmpty());
         QVERIFY(!station->data_log);
     }
@@ -281,7 +290,7 @@ private slots:
             station->ui->cbProfile->setCurrentIndex(profile_selected ? 1 : 0);
         }
         station->low_voltage_cutoff = 21.0;
-        running_test(10, 1, 1);
+        running_test(TestStation::Done, 1, 1);
         click_new_test();
         QCOMPARE(answerer->seen(), 0);
         QCOMPARE(station->serial_number, serial);
@@ -295,13 +304,14 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("phase_after");
-        QTest::newRow("phase 8, raised") << 8 << 3 << 1;
-        QTest::newRow("phase 8, lowered") << 8 << 1 << 1;
-        QTest::newRow("phase 5") << 5 << 3 << 5;
-        QTest::newRow("phase 0") << 0 << 3 << 0;
+        QTest::newRow("final charging, raised") << int(TestStation::FinalCharging) << 3 << int(TestStation::Charging);
+        QTest::newRow("final charging, lowered") << int(TestStation::FinalCharging) << 1 << int(TestStation::Charging);
+        QTest::newRow("discharging") << int(TestStation::Discharging) << 3 << int(TestStation::Discharging);
+        QTest::newRow("configure test") << int(TestStation::ConfigureTest) << 3 << int(TestStation::ConfigureTest);
         // Only the final charge goes back: not its test, not a test done.
-        QTest::newRow("phase 9") << 9 << 3 << 9;
-        QTest::newRow("phase 10") << 10 << 3 << 10;
+        QTest::newRow("final charge test") << int(TestStation::FinalChargeTest) << 3
+                                           << int(TestStation::FinalChargeTest);
+        QTest::newRow("done") << int(TestStation::Done) << 3 << int(TestStation::Done);
     }
 
     void cycles_changed_in_the_final_charge_charge_again()
@@ -332,7 +342,7 @@ private slots:
 
     void unload_test_data_clears_the_test_only()
     {
-        running_test(5, 2, 3);
+        running_test(TestStation::Discharging, 2, 3);
         station->disable_setup_widgets();
         station->serial_number_edited = true;
         station->low_voltage_cutoff = 20.5;
@@ -341,7 +351,7 @@ private slots:
         const QStringList before = events();
         QSignalSpy cycles_changed(station.get(), &TestStation::sig_max_cycle_change);
         station->unload_test_data();
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QVERIFY(station->cycles.isEmpty());
         QVERIFY(!station->current_cycle);
         QVERIFY(!station->data_log);
@@ -359,7 +369,7 @@ private slots:
         QVERIFY(station->ui->leSerialNumber->isEnabled());
         QCOMPARE(station->ui->leSerialNumber->text(), QString());
         QCOMPARE(station->ui->leLowVoltageCutoff->text(), QStringLiteral("20.5"));
-        // The event log was closed before the switch to phase 0.
+        // The event log was closed before the switch to Configure Test.
         QCOMPARE(events(), before);
         QTRY_COMPARE_WITH_TIMEOUT(link->commanded_state, int(Kelvane::Off), 5000);
     }
@@ -379,11 +389,11 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
         QCOMPARE(answerer->seen(), 0);
         QCOMPARE(station->cycles.size(), 1);
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         station->number_of_cycles = 2;
         click_start_skip();
         QCOMPARE(answerer->seen(), 0);
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
         QCOMPARE(last_event(), QStringLiteral("Switching to phase Charging because User clicked 'Skip'"));
         QVERIFY(!station->ui->leSerialNumber->isEnabled());
         const QByteArray after = file_contents(csv());
@@ -403,7 +413,7 @@ private slots:
         // Whatever the load left them as, Start locks them.
         station->enable_setup_widgets();
         click_start_skip();
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
         for (QWidget *widget : std::initializer_list<QWidget *>{station->ui->cbProfile, station->ui->pbDirectory,
                                                                 station->ui->leProfileName, station->ui->leSerialNumber})
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
@@ -416,8 +426,8 @@ private slots:
         station->ir_test_interval_ah = 0.5;
         station->final_voltage = 24.0;
         click_start_skip();
-        QCOMPARE(station->phase(), 1);
-        QVERIFY(run_until_phase(10));
+        QCOMPARE(station->phase(), int(TestStation::Charging));
+        QVERIFY(run_until_phase(TestStation::Done));
         QCOMPARE(station->cycles.size(), 1);
         const QByteArray first_run = file_contents(csv());
         const QVector<QPointF> first_points = station->cycles.at(0)->voltage_series.points;
@@ -435,8 +445,8 @@ private slots:
         // One more cycle on the same file.
         station->number_of_cycles = 2;
         click_start_skip();
-        QCOMPARE(station->phase(), 1);
-        QVERIFY(run_until_phase(10));
+        QCOMPARE(station->phase(), int(TestStation::Charging));
+        QVERIFY(run_until_phase(TestStation::Done));
         QCOMPARE(station->cycles.size(), 2);
         const QVector<QPointF> second_points = station->cycles.at(1)->voltage_series.points;
         QVERIFY(second_points.size() > 10);

@@ -127,11 +127,11 @@ private slots:
         QVERIFY(make_station(true));
         station->profile_name = QStringLiteral("Pack A");
         station->serial_number = QStringLiteral("SN7");
-        station->current_phase = 3;
+        station->current_phase = TestStation::FullChargeTest;
         station->ui->pbStartSkip->setEnabled(false);
         station->refresh_display();
         QVERIFY(!station->ui->pbStartSkip->isEnabled());
-        station->current_phase = 0;
+        station->current_phase = TestStation::ConfigureTest;
         station->refresh_display();
         QVERIFY(station->ui->pbStartSkip->isEnabled());
     }
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(ui->laCummWattHours->text(), QStringLiteral("? Wh"));
         QCOMPARE(ui->laPhase->text(), with_tester ? QStringLiteral("Configure Test") : QStringLiteral("Load Log File"));
         QCOMPARE(ui->laVoltage->text(), with_tester ? QStringLiteral("0.0 V") : QStringLiteral("? V"));
-        // Phase 0 keeps the form's placeholder.
+        // Configure Test keeps the form's placeholder.
         QCOMPARE(ui->laCurrent->text(), with_tester ? QStringLiteral("00.0 A") : QStringLiteral("? A"));
         QCOMPARE(ui->laElapsedTime->text(), QStringLiteral("0s"));
     }
@@ -214,11 +214,12 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint32>("tooltip");  // 0: kept
-        for (int phase : {1, 2, 8})
-            QTest::addRow("phase %d", phase) << phase << "01h 01m 05s" << 58;
-        for (int phase : {5, 6, 7})
-            QTest::addRow("phase %d", phase) << phase << "1.24 A" << 57;
-        for (int phase : {0, 3, 4, 9, 10})
+        for (int phase : {TestStation::Charging, TestStation::ChargingLeveledOff, TestStation::FinalCharging})
+            QTest::addRow("phase %d", phase) << phase << "01h 01m 05s" << qint32(HelpChargeTime);
+        for (int phase : {TestStation::Discharging, TestStation::IrTest, TestStation::RecoveringFromIrTest})
+            QTest::addRow("phase %d", phase) << phase << "1.24 A" << qint32(HelpCurrent);
+        for (int phase : {TestStation::ConfigureTest, TestStation::FullChargeTest, TestStation::ReadyForDischarge,
+                          TestStation::FinalChargeTest, TestStation::Done})
             QTest::addRow("phase %d", phase) << phase << "kept" << 0;
     }
 
@@ -346,7 +347,7 @@ private slots:
         sim->go_silent();
         const QDateTime silent_since = Clock::now();
         // A test was started and waits in charging.
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         for (int second = 1; second <= 16; ++second) {
             Clock::advance_ms(1000);
             station->slot_blink(second % 2 == 0);
@@ -382,15 +383,20 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("start_enabled");
         QTest::addColumn<QString>("red");  // which button turns red on a false tick
-        QTest::newRow("phase 0, start enabled") << true << false << 0 << true << "start";
-        QTest::newRow("phase 0, start disabled") << true << false << 0 << false << "";
-        QTest::newRow("phase 4") << true << true << 4 << true << "start";
-        QTest::newRow("phase 5") << true << true << 5 << true << "";
-        QTest::newRow("phase 10") << true << true << 10 << true << "";
-        QTest::newRow("empty preview") << false << false << 0 << false << "load";
-        QTest::newRow("preview with a log, start disabled") << false << true << 0 << false << "";
-        QTest::newRow("preview with a log, start enabled") << false << true << 0 << true << "start";
-        QTest::newRow("empty preview, phase 3") << false << false << 3 << false << "";
+        QTest::newRow("configure test, start enabled") << true << false << int(TestStation::ConfigureTest) << true
+                                                       << "start";
+        QTest::newRow("configure test, start disabled") << true << false << int(TestStation::ConfigureTest) << false
+                                                        << "";
+        QTest::newRow("ready for discharge") << true << true << int(TestStation::ReadyForDischarge) << true << "start";
+        QTest::newRow("discharging") << true << true << int(TestStation::Discharging) << true << "";
+        QTest::newRow("done") << true << true << int(TestStation::Done) << true << "";
+        QTest::newRow("empty preview") << false << false << int(TestStation::ConfigureTest) << false << "load";
+        QTest::newRow("preview with a log, start disabled") << false << true << int(TestStation::ConfigureTest) << false
+                                                            << "";
+        QTest::newRow("preview with a log, start enabled") << false << true << int(TestStation::ConfigureTest) << true
+                                                           << "start";
+        QTest::newRow("empty preview, full charge test") << false << false << int(TestStation::FullChargeTest) << false
+                                                         << "";
     }
 
     void red_blink()
@@ -429,13 +435,13 @@ private slots:
         QTest::addColumn<int>("stuck_count");
         QTest::addColumn<bool>("not_discharging");
         QTest::addColumn<bool>("stuck");
-        QTest::newRow("discharging") << 5 << 1.0 << 0 << false << false;
-        QTest::newRow("phase 5 below 0.1 A") << 5 << 0.099 << 0 << true << false;
-        QTest::newRow("phase 5 at 0.1 A") << 5 << 0.1 << 0 << false << false;
-        QTest::newRow("phase 1, no current") << 1 << 0.0 << 0 << false << false;
-        QTest::newRow("phase 6, no current") << 6 << 0.0 << 0 << false << false;
-        QTest::newRow("4 stuck reads") << 1 << 0.0 << 4 << false << false;
-        QTest::newRow("5 stuck reads") << 1 << 0.0 << 5 << false << true;
+        QTest::newRow("discharging") << int(TestStation::Discharging) << 1.0 << 0 << false << false;
+        QTest::newRow("discharging below 0.1 A") << int(TestStation::Discharging) << 0.099 << 0 << true << false;
+        QTest::newRow("discharging at 0.1 A") << int(TestStation::Discharging) << 0.1 << 0 << false << false;
+        QTest::newRow("charging, no current") << int(TestStation::Charging) << 0.0 << 0 << false << false;
+        QTest::newRow("IR test, no current") << int(TestStation::IrTest) << 0.0 << 0 << false << false;
+        QTest::newRow("4 stuck reads") << int(TestStation::Charging) << 0.0 << 4 << false << false;
+        QTest::newRow("5 stuck reads") << int(TestStation::Charging) << 0.0 << 5 << false << true;
     }
 
     void tester_warnings()

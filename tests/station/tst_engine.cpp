@@ -27,7 +27,7 @@ namespace {
 // One line handed to the engine in a transition case, and what must follow.
 struct TransitionCase
 {
-    int phase = 0;
+    int phase = TestStation::ConfigureTest;
     int cycles = 0;
     bool prompt = false;
     bool detect = false;
@@ -44,7 +44,7 @@ struct TransitionCase
     double final_v = 25.0;
     int number_of_cycles = 2;
     QStringList reasons;
-    int end_phase = 0;
+    int end_phase = TestStation::ConfigureTest;
     int cycles_after = -1;  // -1: as many as before
 
     TransitionCase() = default;
@@ -87,7 +87,7 @@ struct LineRecord
 // then a line of the given readings ms after the previous one.
 struct BoundaryCase
 {
-    int phase = 5;
+    int phase = TestStation::Discharging;
     double saved_volts = 24.0;  // ir_saved_voltage and ir_saved_current
     double saved_amps = 2.0;
     qint64 origin_ms_before = 10000;  // time_origin this long before the line
@@ -95,7 +95,7 @@ struct BoundaryCase
     double volts = 24.0;
     double amps = 2.0;
     qint64 ms = 1000;
-    int end_phase = 5;
+    int end_phase = TestStation::Discharging;
     double amp_hours = -1;  // the cycle's amp-hours afterwards; -1: not checked
     int ir_points = -1;     // -1: not checked
     qint64 wall_step_ms = 0;  // the wall clock alone is stepped by this just before the line
@@ -105,12 +105,15 @@ constexpr qint64 hour_ms = 3600 * 1000;
 
 bool is_charge_phase(int phase)
 {
-    return phase == 1 || phase == 2 || phase == 3 || phase == 8 || phase == 9;
+    return phase == TestStation::Charging || phase == TestStation::ChargingLeveledOff
+           || phase == TestStation::FullChargeTest || phase == TestStation::FinalCharging
+           || phase == TestStation::FinalChargeTest;
 }
 
 bool is_discharge_phase(int phase)
 {
-    return phase == 5 || phase == 6 || phase == 7;
+    return phase == TestStation::Discharging || phase == TestStation::IrTest
+           || phase == TestStation::RecoveringFromIrTest;
 }
 
 } // namespace
@@ -196,12 +199,12 @@ private:
         station->next_charge_test_timeout_ms = Clock::monotonic_ms() + ms;
     }
 
-    // Enters phase 5 the way a test does, with fixed readings from then on.
+    // Enters the discharge the way a test does, with fixed readings from then on.
     void begin_discharge(double volts, double amps)
     {
         sim->ignore_commands = true;
         readings('D', volts, amps);
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
     }
 
 private slots:
@@ -245,8 +248,8 @@ private slots:
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<char>("letter");
-        QTest::newRow("charging") << 1 << 'C';
-        QTest::newRow("discharging") << 5 << 'D';
+        QTest::newRow("charging") << int(TestStation::Charging) << 'C';
+        QTest::newRow("discharging") << int(TestStation::Discharging) << 'D';
     }
 
     void closing_a_station_stops_the_tester()
@@ -268,16 +271,16 @@ private slots:
     void without_a_data_log_nothing_is_recorded_or_switched()
     {
         station->close_log_files();
-        station->current_phase = 1;
+        station->current_phase = TestStation::Charging;
         station->max_charge_time_s = 60;
         set_origin_ms_ago(3600 * 1000);
         readings('C', 25.0, -1.0);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
         QVERIFY(station->charge_series.points.isEmpty());
         QCOMPARE(link->commanded_state, int(Kelvane::Unknown));
 
-        station->current_phase = 5;
+        station->current_phase = TestStation::Discharging;
         station->start_new_cycle();
         readings('D', 24.0, 2.0);
         QVERIFY(line());
@@ -289,17 +292,17 @@ private slots:
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("name");
-        QTest::newRow("0") << 0 << "Configure Test";
-        QTest::newRow("1") << 1 << "Charging";
-        QTest::newRow("2") << 2 << "Charging";
-        QTest::newRow("3") << 3 << "Full Charge Test";
-        QTest::newRow("4") << 4 << "Ready for 1st Discharge";
-        QTest::newRow("5") << 5 << "Discharging";
-        QTest::newRow("6") << 6 << "IR Test";
-        QTest::newRow("7") << 7 << "Recovering from IR Test";
-        QTest::newRow("8") << 8 << "Charging (final)";
-        QTest::newRow("9") << 9 << "Final Charge Test";
-        QTest::newRow("10") << 10 << "Done";
+        QTest::newRow("0") << int(TestStation::ConfigureTest) << "Configure Test";
+        QTest::newRow("1") << int(TestStation::Charging) << "Charging";
+        QTest::newRow("2") << int(TestStation::ChargingLeveledOff) << "Charging";
+        QTest::newRow("3") << int(TestStation::FullChargeTest) << "Full Charge Test";
+        QTest::newRow("4") << int(TestStation::ReadyForDischarge) << "Ready for 1st Discharge";
+        QTest::newRow("5") << int(TestStation::Discharging) << "Discharging";
+        QTest::newRow("6") << int(TestStation::IrTest) << "IR Test";
+        QTest::newRow("7") << int(TestStation::RecoveringFromIrTest) << "Recovering from IR Test";
+        QTest::newRow("8") << int(TestStation::FinalCharging) << "Charging (final)";
+        QTest::newRow("9") << int(TestStation::FinalChargeTest) << "Final Charge Test";
+        QTest::newRow("10") << int(TestStation::Done) << "Done";
         QTest::newRow("11") << 11 << "?";
         QTest::newRow("-1") << -1 << "?";
     }
@@ -314,11 +317,11 @@ private slots:
     void phase_0_name_of_a_preview_station()
     {
         TestStation preview(nullptr, nullptr);
-        QCOMPARE(preview.phase_name(0), QStringLiteral("Load Log File"));
+        QCOMPARE(preview.phase_name(TestStation::ConfigureTest), QStringLiteral("Load Log File"));
         preview.data_log = new QFile(dir.filePath(QStringLiteral("preview.csv")));
-        QCOMPARE(preview.phase_name(0), QStringLiteral("Load Log File"));  // not open yet
+        QCOMPARE(preview.phase_name(TestStation::ConfigureTest), QStringLiteral("Load Log File"));  // not open yet
         QVERIFY(preview.data_log->open(QIODevice::ReadWrite | QIODevice::Text));
-        QCOMPARE(preview.phase_name(0), QStringLiteral("Preview"));
+        QCOMPARE(preview.phase_name(TestStation::ConfigureTest), QStringLiteral("Preview"));
     }
 
     void ordinal_of_the_coming_discharge_data()
@@ -346,7 +349,7 @@ private slots:
         for (int i = 1; i < n; ++i)
             station->cycles.append(new TestCycle);
         station->current_cycle = station->cycles.value(n - 2, nullptr);
-        QCOMPARE(station->phase_name(4), name);
+        QCOMPARE(station->phase_name(TestStation::ReadyForDischarge), name);
     }
 
     void ordinal_follows_the_current_cycle()
@@ -354,7 +357,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             station->cycles.append(new TestCycle);
         station->current_cycle = station->cycles.at(0);
-        QCOMPARE(station->phase_name(4), QStringLiteral("Ready for 2nd Discharge"));
+        QCOMPARE(station->phase_name(TestStation::ReadyForDischarge), QStringLiteral("Ready for 2nd Discharge"));
     }
 
     void switch_sets_button_and_tester_data()
@@ -365,17 +368,17 @@ private slots:
         QTest::addColumn<int>("command");
         const QString keep = QStringLiteral("(kept)");
         const int none = Kelvane::Unknown;
-        QTest::newRow("0") << 0 << "Start" << true << int(Kelvane::Off);
-        QTest::newRow("1") << 1 << "Skip" << true << int(Kelvane::Charge);
-        QTest::newRow("2") << 2 << "Skip" << true << int(Kelvane::Charge);
-        QTest::newRow("3") << 3 << keep << false << int(Kelvane::Off);
-        QTest::newRow("4") << 4 << "Start" << true << int(Kelvane::Off);
-        QTest::newRow("5") << 5 << "Skip" << true << int(Kelvane::Discharge);
-        QTest::newRow("6") << 6 << keep << false << int(Kelvane::Off);
-        QTest::newRow("7") << 7 << keep << false << int(Kelvane::Discharge);
-        QTest::newRow("8") << 8 << "Skip" << true << int(Kelvane::Charge);
-        QTest::newRow("9") << 9 << keep << false << none;
-        QTest::newRow("10") << 10 << "Start" << true << int(Kelvane::Off);
+        QTest::newRow("0") << int(TestStation::ConfigureTest) << "Start" << true << int(Kelvane::Off);
+        QTest::newRow("1") << int(TestStation::Charging) << "Skip" << true << int(Kelvane::Charge);
+        QTest::newRow("2") << int(TestStation::ChargingLeveledOff) << "Skip" << true << int(Kelvane::Charge);
+        QTest::newRow("3") << int(TestStation::FullChargeTest) << keep << false << int(Kelvane::Off);
+        QTest::newRow("4") << int(TestStation::ReadyForDischarge) << "Start" << true << int(Kelvane::Off);
+        QTest::newRow("5") << int(TestStation::Discharging) << "Skip" << true << int(Kelvane::Discharge);
+        QTest::newRow("6") << int(TestStation::IrTest) << keep << false << int(Kelvane::Off);
+        QTest::newRow("7") << int(TestStation::RecoveringFromIrTest) << keep << false << int(Kelvane::Discharge);
+        QTest::newRow("8") << int(TestStation::FinalCharging) << "Skip" << true << int(Kelvane::Charge);
+        QTest::newRow("9") << int(TestStation::FinalChargeTest) << keep << false << none;
+        QTest::newRow("10") << int(TestStation::Done) << "Start" << true << int(Kelvane::Off);
         QTest::newRow("11") << 11 << keep << false << none;
     }
 
@@ -400,24 +403,24 @@ private slots:
     void start_needs_an_open_log_and_skip_a_tester()
     {
         station->close_log_files();
-        station->switch_phase(10, QStringLiteral("x"));
+        station->switch_phase(TestStation::Done, QStringLiteral("x"));
         QVERIFY(!station->ui->pbStartSkip->isEnabled());
-        station->switch_phase(1, QStringLiteral("x"));
+        station->switch_phase(TestStation::Charging, QStringLiteral("x"));
         QVERIFY(station->ui->pbStartSkip->isEnabled());
 
         TestStation preview(nullptr, nullptr);
         preview.data_log = new QFile(dir.filePath(QStringLiteral("preview.csv")));
         QVERIFY(preview.data_log->open(QIODevice::ReadWrite | QIODevice::Text));
-        preview.switch_phase(1, QStringLiteral("x"));
+        preview.switch_phase(TestStation::Charging, QStringLiteral("x"));
         QVERIFY(!preview.ui->pbStartSkip->isEnabled());
-        preview.switch_phase(0, QStringLiteral("x"));
+        preview.switch_phase(TestStation::ConfigureTest, QStringLiteral("x"));
         QVERIFY(!preview.ui->pbStartSkip->isEnabled());
     }
 
     void entering_charge_begins_a_section()
     {
         station->charge_series.add_point(1, 2);
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         QVERIFY(station->charge_series.points.isEmpty());
         QCOMPARE(station->time_origin, Clock::now());
         const QStringList lines = data_lines();
@@ -433,7 +436,7 @@ private slots:
         station->ir_test_interval_ah = 0.25;
         station->color = QColor(255, 127, 0);
         Clock::advance_ms(5000);
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
         QCOMPARE(station->cycles.size(), 1);
         TestCycle *cycle = station->current_cycle;
         QCOMPARE(cycle, station->cycles.at(0));
@@ -457,10 +460,10 @@ private slots:
         QCOMPARE(data_lines().value(1), QStringLiteral("Timestamp:                   2026-03-01 12:00:06"));
 
         // Back from the IR recovery: the same cycle, no new section.
-        station->current_phase = 7;
+        station->current_phase = TestStation::RecoveringFromIrTest;
         station->next_ir_check_ah = 0.75;
         const int lines_before = data_lines().size();
-        station->switch_phase(5, QStringLiteral("Finished recovering from IR test"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("Finished recovering from IR test"));
         QCOMPARE(station->cycles.size(), 1);
         QCOMPARE(station->next_ir_check_ah, 0.75);
         QCOMPARE(data_lines().size(), lines_before);
@@ -518,53 +521,53 @@ private slots:
         const QString ir05 = QStringLiteral("amp_hours (0.500) >= next_ir_check_ah (0.5)");
         const QString cutoff = QStringLiteral("voltage (18.5) < low_voltage_cutoff (19)");
 
-        QTest::newRow("1 nothing") << C(1).expect({}, 1);
-        QTest::newRow("1 max, first cycle despite prompt") << C(1).at_max_time().with_prompt().expect({max + first}, 5, 1);
-        QTest::newRow("1 max, prompt") << C(1).with_cycles(1).at_max_time().with_prompt().expect({max + yes}, 4, 1);
-        QTest::newRow("1 max, no prompt") << C(1).with_cycles(1).at_max_time().expect({max + no}, 5, 2);
-        QTest::newRow("1 leveled") << C(1).with_detect().with_leveled().expect({leveled}, 2);
-        QTest::newRow("1 leveled, no detection") << C(1).with_leveled().expect({}, 1);
-        QTest::newRow("1 max then leveled") << C(1).with_detect().with_leveled().at_max_time().expect({max + first, leveled}, 2, 1);
+        QTest::newRow("1 nothing") << C(TestStation::Charging).expect({}, TestStation::Charging);
+        QTest::newRow("1 max, first cycle despite prompt") << C(TestStation::Charging).at_max_time().with_prompt().expect({max + first}, TestStation::Discharging, 1);
+        QTest::newRow("1 max, prompt") << C(TestStation::Charging).with_cycles(1).at_max_time().with_prompt().expect({max + yes}, TestStation::ReadyForDischarge, 1);
+        QTest::newRow("1 max, no prompt") << C(TestStation::Charging).with_cycles(1).at_max_time().expect({max + no}, TestStation::Discharging, 2);
+        QTest::newRow("1 leveled") << C(TestStation::Charging).with_detect().with_leveled().expect({leveled}, TestStation::ChargingLeveledOff);
+        QTest::newRow("1 leveled, no detection") << C(TestStation::Charging).with_leveled().expect({}, TestStation::Charging);
+        QTest::newRow("1 max then leveled") << C(TestStation::Charging).with_detect().with_leveled().at_max_time().expect({max + first, leveled}, TestStation::ChargingLeveledOff, 1);
 
-        QTest::newRow("2 nothing") << C(2).with_detect().expect({}, 2);
-        QTest::newRow("2 max") << C(2).with_cycles(1).at_max_time().expect({max + no}, 5, 2);
-        QTest::newRow("2 test due") << C(2).with_detect().with_test_due().expect({due}, 3);
-        QTest::newRow("2 test due, no detection") << C(2).with_test_due().expect({}, 2);
-        QTest::newRow("2 max then test due") << C(2).with_cycles(1).with_prompt().with_detect().at_max_time().with_test_due().expect({max + yes, due}, 3);
+        QTest::newRow("2 nothing") << C(TestStation::ChargingLeveledOff).with_detect().expect({}, TestStation::ChargingLeveledOff);
+        QTest::newRow("2 max") << C(TestStation::ChargingLeveledOff).with_cycles(1).at_max_time().expect({max + no}, TestStation::Discharging, 2);
+        QTest::newRow("2 test due") << C(TestStation::ChargingLeveledOff).with_detect().with_test_due().expect({due}, TestStation::FullChargeTest);
+        QTest::newRow("2 test due, no detection") << C(TestStation::ChargingLeveledOff).with_test_due().expect({}, TestStation::ChargingLeveledOff);
+        QTest::newRow("2 max then test due") << C(TestStation::ChargingLeveledOff).with_cycles(1).with_prompt().with_detect().at_max_time().with_test_due().expect({max + yes, due}, TestStation::FullChargeTest);
 
-        QTest::newRow("3 tester still charging") << C(3).with_full_charge_v(25.05).expect({}, 3);
-        QTest::newRow("3 small drop, first cycle") << C(3).reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + first}, 5, 1);
-        QTest::newRow("3 small drop, prompt") << C(3).with_cycles(1).with_prompt().reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + yes}, 4);
-        QTest::newRow("3 small drop, no prompt") << C(3).with_cycles(1).reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + no}, 5, 2);
-        QTest::newRow("3 a rise is a small drop") << C(3).reading('O', 25.0, 0).with_full_charge_v(24.9).expect({drop + first}, 5, 1);
-        QTest::newRow("3 drop 0.099") << C(3).reading('O', 25.4, 0).with_full_charge_v(25.499).expect({drop + first}, 5, 1);
-        QTest::newRow("3 drop 0.1") << C(3).reading('O', 25.4, 0).with_full_charge_v(25.5).expect({QStringLiteral("charging voltage drop >= 0.1v")}, 2);
+        QTest::newRow("3 tester still charging") << C(TestStation::FullChargeTest).with_full_charge_v(25.05).expect({}, TestStation::FullChargeTest);
+        QTest::newRow("3 small drop, first cycle") << C(TestStation::FullChargeTest).reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + first}, TestStation::Discharging, 1);
+        QTest::newRow("3 small drop, prompt") << C(TestStation::FullChargeTest).with_cycles(1).with_prompt().reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + yes}, TestStation::ReadyForDischarge);
+        QTest::newRow("3 small drop, no prompt") << C(TestStation::FullChargeTest).with_cycles(1).reading('O', 25.0, 0).with_full_charge_v(25.05).expect({drop + no}, TestStation::Discharging, 2);
+        QTest::newRow("3 a rise is a small drop") << C(TestStation::FullChargeTest).reading('O', 25.0, 0).with_full_charge_v(24.9).expect({drop + first}, TestStation::Discharging, 1);
+        QTest::newRow("3 drop 0.099") << C(TestStation::FullChargeTest).reading('O', 25.4, 0).with_full_charge_v(25.499).expect({drop + first}, TestStation::Discharging, 1);
+        QTest::newRow("3 drop 0.1") << C(TestStation::FullChargeTest).reading('O', 25.4, 0).with_full_charge_v(25.5).expect({QStringLiteral("charging voltage drop >= 0.1v")}, TestStation::ChargingLeveledOff);
 
-        QTest::newRow("4 waits for the user") << C(4).with_cycles(1).at_max_time().with_test_due().expect({}, 4);
+        QTest::newRow("4 waits for the user") << C(TestStation::ReadyForDischarge).with_cycles(1).at_max_time().with_test_due().expect({}, TestStation::ReadyForDischarge);
 
-        QTest::newRow("5 nothing") << C(5).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(0.2, 0.5).expect({}, 5);
-        QTest::newRow("5 IR due") << C(5).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(0.5, 0.5).expect({ir05}, 6);
-        QTest::newRow("5 IR due, wide field") << C(5).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(1.2, 1.0).expect({QStringLiteral("amp_hours (1.200) >= next_ir_check_ah (  1)")}, 6);
-        QTest::newRow("5 IR due exactly") << C(5).with_cycles(1).reading('D', 24.0, 0).with_amp_hours(0.5, 0.5).expect({ir05}, 6);
-        QTest::newRow("5 IR not measured") << C(5).with_cycles(1).without_ir().reading('D', 24.0, 0.5).with_amp_hours(0.5, 0.5).expect({}, 5);
-        QTest::newRow("5 cutoff, cycles remain") << C(5).with_cycles(1).reading('D', 18.5, 0.5).of_cycles(2).expect({cutoff}, 1);
-        QTest::newRow("5 cutoff, last cycle") << C(5).with_cycles(1).reading('D', 18.5, 0.5).of_cycles(1).expect({cutoff}, 8);
-        QTest::newRow("5 cutoff of the second of three") << C(5).with_cycles(2).reading('D', 18.5, 0.5).of_cycles(3).expect({cutoff}, 1);
-        QTest::newRow("5 cutoff, narrow voltage") << C(5).with_cycles(1).reading('D', 5.0, 0.5).expect({QStringLiteral("voltage (  5) < low_voltage_cutoff (19)")}, 1);
-        QTest::newRow("5 at the cutoff") << C(5).with_cycles(1).reading('D', 19.0, 0.5).expect({}, 5);
-        QTest::newRow("5 IR due and cutoff") << C(5).with_cycles(1).reading('D', 18.5, 0.5).with_amp_hours(0.5, 0.5).of_cycles(1).expect({ir05, cutoff}, 8);
+        QTest::newRow("5 nothing") << C(TestStation::Discharging).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(0.2, 0.5).expect({}, TestStation::Discharging);
+        QTest::newRow("5 IR due") << C(TestStation::Discharging).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(0.5, 0.5).expect({ir05}, TestStation::IrTest);
+        QTest::newRow("5 IR due, wide field") << C(TestStation::Discharging).with_cycles(1).reading('D', 24.0, 0.5).with_amp_hours(1.2, 1.0).expect({QStringLiteral("amp_hours (1.200) >= next_ir_check_ah (  1)")}, TestStation::IrTest);
+        QTest::newRow("5 IR due exactly") << C(TestStation::Discharging).with_cycles(1).reading('D', 24.0, 0).with_amp_hours(0.5, 0.5).expect({ir05}, TestStation::IrTest);
+        QTest::newRow("5 IR not measured") << C(TestStation::Discharging).with_cycles(1).without_ir().reading('D', 24.0, 0.5).with_amp_hours(0.5, 0.5).expect({}, TestStation::Discharging);
+        QTest::newRow("5 cutoff, cycles remain") << C(TestStation::Discharging).with_cycles(1).reading('D', 18.5, 0.5).of_cycles(2).expect({cutoff}, TestStation::Charging);
+        QTest::newRow("5 cutoff, last cycle") << C(TestStation::Discharging).with_cycles(1).reading('D', 18.5, 0.5).of_cycles(1).expect({cutoff}, TestStation::FinalCharging);
+        QTest::newRow("5 cutoff of the second of three") << C(TestStation::Discharging).with_cycles(2).reading('D', 18.5, 0.5).of_cycles(3).expect({cutoff}, TestStation::Charging);
+        QTest::newRow("5 cutoff, narrow voltage") << C(TestStation::Discharging).with_cycles(1).reading('D', 5.0, 0.5).expect({QStringLiteral("voltage (  5) < low_voltage_cutoff (19)")}, TestStation::Charging);
+        QTest::newRow("5 at the cutoff") << C(TestStation::Discharging).with_cycles(1).reading('D', 19.0, 0.5).expect({}, TestStation::Discharging);
+        QTest::newRow("5 IR due and cutoff") << C(TestStation::Discharging).with_cycles(1).reading('D', 18.5, 0.5).with_amp_hours(0.5, 0.5).of_cycles(1).expect({ir05, cutoff}, TestStation::FinalCharging);
 
-        QTest::newRow("8 nothing") << C(8).with_cycles(1).expect({}, 8);
-        QTest::newRow("8 max") << C(8).with_cycles(1).at_max_time().expect({max}, 10);
-        QTest::newRow("8 test due without detection") << C(8).with_cycles(1).with_test_due().expect({due}, 9);
-        QTest::newRow("8 max and test due") << C(8).with_cycles(1).at_max_time().with_test_due().expect({max, due}, 9);
+        QTest::newRow("8 nothing") << C(TestStation::FinalCharging).with_cycles(1).expect({}, TestStation::FinalCharging);
+        QTest::newRow("8 max") << C(TestStation::FinalCharging).with_cycles(1).at_max_time().expect({max}, TestStation::Done);
+        QTest::newRow("8 test due without detection") << C(TestStation::FinalCharging).with_cycles(1).with_test_due().expect({due}, TestStation::FinalChargeTest);
+        QTest::newRow("8 max and test due") << C(TestStation::FinalCharging).with_cycles(1).at_max_time().with_test_due().expect({max, due}, TestStation::FinalChargeTest);
 
-        QTest::newRow("9 exactly the final voltage") << C(9).with_cycles(1).reading('C', 25.0, -1).with_final(25.0).expect({QStringLiteral("voltage (25.000) >= final_voltage (25.000)")}, 10);
-        QTest::newRow("9 above") << C(9).with_cycles(1).reading('C', 25.123, -1).with_final(25.0).expect({QStringLiteral("voltage (25.123) >= final_voltage (25.000)")}, 10);
-        QTest::newRow("9 below") << C(9).with_cycles(1).reading('C', 24.9, -1).with_final(25.0).expect({QStringLiteral("voltage (24.900) < final_voltage (25.000)")}, 8);
+        QTest::newRow("9 exactly the final voltage") << C(TestStation::FinalChargeTest).with_cycles(1).reading('C', 25.0, -1).with_final(25.0).expect({QStringLiteral("voltage (25.000) >= final_voltage (25.000)")}, TestStation::Done);
+        QTest::newRow("9 above") << C(TestStation::FinalChargeTest).with_cycles(1).reading('C', 25.123, -1).with_final(25.0).expect({QStringLiteral("voltage (25.123) >= final_voltage (25.000)")}, TestStation::Done);
+        QTest::newRow("9 below") << C(TestStation::FinalChargeTest).with_cycles(1).reading('C', 24.9, -1).with_final(25.0).expect({QStringLiteral("voltage (24.900) < final_voltage (25.000)")}, TestStation::FinalCharging);
 
-        QTest::newRow("10 nothing") << C(10).with_cycles(1).at_max_time().with_test_due().expect({}, 10);
-        QTest::newRow("0 nothing") << C(0).at_max_time().with_test_due().expect({}, 0);
+        QTest::newRow("10 nothing") << C(TestStation::Done).with_cycles(1).at_max_time().with_test_due().expect({}, TestStation::Done);
+        QTest::newRow("0 nothing") << C(TestStation::ConfigureTest).at_max_time().with_test_due().expect({}, TestStation::ConfigureTest);
     }
 
     void transitions()
@@ -597,9 +600,10 @@ private slots:
         QCOMPARE(reasons(), c.reasons);
         QCOMPARE(station->phase(), c.end_phase);
         QCOMPARE(station->cycles.size(), c.cycles_after < 0 ? cycles_before : c.cycles_after);
-        if (c.reasons.contains(QStringLiteral("next_charge_test_timeout reached")) && c.end_phase == 3)
+        if (c.reasons.contains(QStringLiteral("next_charge_test_timeout reached"))
+            && c.end_phase == TestStation::FullChargeTest)
             QCOMPARE(station->full_charge_test_voltage, c.volts);
-        if (c.end_phase == 6) {
+        if (c.end_phase == TestStation::IrTest) {
             QCOMPARE(station->ir_saved_voltage, c.volts);
             QCOMPARE(station->ir_saved_current, c.amps);
         }
@@ -610,7 +614,7 @@ private slots:
         station->prompt_to_discharge = true;
         station->max_charge_time_s = 60;
         station->start_new_cycle();
-        station->current_phase = 1;
+        station->current_phase = TestStation::Charging;
         set_origin_ms_ago(60 * 1000);
         sim->ignore_commands = true;
         readings('C', 25.0, -1.0);
@@ -622,10 +626,13 @@ private slots:
     void charge_lines_are_recorded_in_every_charge_phase()
     {
         sim->ignore_commands = true;
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         const int header = data_lines().size();
         station->detect_full_charge = true;
-        const QList<int> phases{1, 2, 3, 8, 9, 0, 4, 10};
+        const QList<int> phases{TestStation::Charging, TestStation::ChargingLeveledOff,
+                                TestStation::FullChargeTest, TestStation::FinalCharging,
+                                TestStation::FinalChargeTest, TestStation::ConfigureTest,
+                                TestStation::ReadyForDischarge, TestStation::Done};
         for (int phase : phases) {
             station->current_phase = phase;
             set_charge_test_due_in_ms(3600 * 1000);
@@ -634,7 +641,8 @@ private slots:
             readings('C', 25.0, -1.0);
             QVERIFY(line(1500));
         }
-        // The phase 9 line went back to 8; phases 0, 4 and 10 record nothing.
+        // The final charge test's line went back to the final charge; Configure
+        // Test, Ready for Discharge and Done record nothing.
         QCOMPARE(data_lines().mid(header),
                  QStringList({"1.5,25.00", "3.0,25.00", "4.5,25.00", "6.0,25.00", "7.5,25.00"}));
         QCOMPARE(station->charge_series.points.size(), 5);
@@ -672,11 +680,11 @@ private slots:
 
     void first_discharge_line_covers_the_interval_since_the_charge_line()
     {
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         sim->ignore_commands = true;
         readings('C', 25.1, -1.0);
         QVERIFY(line(1000));
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
         readings('D', 24.0, 2.0);
         QVERIFY(line(600 * 1000));
         TestCycle *cycle = station->current_cycle;
@@ -692,7 +700,7 @@ private slots:
         station->ir_test_interval_ah = 0.5;
         begin_discharge(24.0, 2.0);
         QVERIFY(line(900 * 1000));  // 0.5 Ah: the test is due
-        QCOMPARE(station->phase(), 6);
+        QCOMPARE(station->phase(), int(TestStation::IrTest));
         QCOMPARE(station->ir_saved_voltage, 24.0);
         QCOMPARE(station->ir_saved_current, 2.0);
         const int start = data_lines().size();
@@ -706,11 +714,11 @@ private slots:
         QCOMPARE(link->last_valid_current, 2.0);
         readings('O', 24.06, 0.3);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 6);
+        QCOMPARE(station->phase(), int(TestStation::IrTest));
         const double ah_before_completion = station->current_cycle->amp_hours;
         readings('O', 24.06, 0.0);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 7);
+        QCOMPARE(station->phase(), int(TestStation::RecoveringFromIrTest));
         QCOMPARE(station->next_ir_check_ah, 1.0);
         const QVector<QPointF> ir = station->current_cycle->ir_series.points;
         QCOMPARE(ir.size(), 1);
@@ -720,11 +728,11 @@ private slots:
         // Not yet recovered: still the saved readings.
         readings('D', 24.2, 2.0);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 7);
+        QCOMPARE(station->phase(), int(TestStation::RecoveringFromIrTest));
         // Recovered: this line counts with its own readings.
         readings('D', 23.95, 2.01);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 5);
+        QCOMPARE(station->phase(), int(TestStation::Discharging));
 
         QCOMPARE(data_lines().mid(start), QStringList({
                                               "901.0,0.501,24.00,2.00",
@@ -744,17 +752,17 @@ private slots:
     {
         begin_discharge(24.0, 2.0);
         QVERIFY(line(900 * 1000));
-        QCOMPARE(station->phase(), 6);
+        QCOMPARE(station->phase(), int(TestStation::IrTest));
         readings('O', 23.9, 0.0);  // below the closed-circuit voltage
         QVERIFY(line());
-        QCOMPARE(station->phase(), 7);
+        QCOMPARE(station->phase(), int(TestStation::RecoveringFromIrTest));
         QVERIFY(station->current_cycle->ir_series.points.isEmpty());
         QCOMPARE(station->next_ir_check_ah, 0.5);
         QCOMPARE(data_lines().last(), QStringLiteral("901.0,0.501,24.00,2.00,-0.050"));
 
         readings('D', 23.99, 2.0);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 6);  // recovered, and the test is due again at once
+        QCOMPARE(station->phase(), int(TestStation::IrTest));  // recovered, and the test is due again at once
         QCOMPARE(station->ir_saved_voltage, 23.99);
         QCOMPARE(events().mid(1), QStringList({
                                       "Switching to phase IR Test because amp_hours (0.500) >= next_ir_check_ah (0.5)",
@@ -771,11 +779,11 @@ private slots:
         begin_discharge(24.0, 0.0);
         station->current_cycle->amp_hours = 0.5;
         QVERIFY(line());
-        QCOMPARE(station->phase(), 6);
+        QCOMPARE(station->phase(), int(TestStation::IrTest));
         QCOMPARE(station->ir_saved_current, 0.0);
         readings('O', 24.1, 0.0);
         QVERIFY(line());
-        QCOMPARE(station->phase(), 7);
+        QCOMPARE(station->phase(), int(TestStation::RecoveringFromIrTest));
         QVERIFY(station->current_cycle->ir_series.points.isEmpty());
         QCOMPARE(station->next_ir_check_ah, 0.5);
         const QStringList messages = events();
@@ -798,17 +806,20 @@ private slots:
         begin_discharge(24.0, 1.0);
         readings('D', 18.0, 1.0);
         QVERIFY(line(100 * 1000));
-        QCOMPARE(station->phase(), 8);
+        QCOMPARE(station->phase(), int(TestStation::FinalCharging));
         const QDateTime entry = Clock::now();
         QCOMPARE(station->time_origin, entry);
         readings('C', 25.0, -1.0);
         QList<int> phases;
-        while (station->phase() != 10 && phases.size() < 50) {
+        while (station->phase() != TestStation::Done && phases.size() < 50) {
             QVERIFY(line(100 * 1000));
             phases << station->phase();
             QCOMPARE(station->time_origin, entry);
         }
-        QCOMPARE(phases, QList<int>({8, 8, 8, 9, 8, 8, 8, 8, 9, 8, 10}));
+        const int charge = TestStation::FinalCharging;
+        const int test = TestStation::FinalChargeTest;
+        QCOMPARE(phases, QList<int>({charge, charge, charge, test, charge, charge, charge, charge, test, charge,
+                                     TestStation::Done}));
         QCOMPARE(reasons().mid(1), QStringList({
                                        "voltage ( 18) < low_voltage_cutoff (19)",
                                        "next_charge_test_timeout reached",
@@ -828,17 +839,17 @@ private slots:
     void level_off_through_the_tester_at_600_lines()
     {
         station->detect_full_charge = true;
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         sim->ignore_commands = true;
         readings('C', 25.0, -1.0);
         for (int i = 1; i < 600; ++i) {
             sim->fixed_voltage = 25.0 + 0.0001 * i;
             QVERIFY(line());
         }
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
         sim->fixed_voltage = 25.0 + 0.0001 * 600;
         QVERIFY(line());
-        QCOMPARE(station->phase(), 2);
+        QCOMPARE(station->phase(), int(TestStation::ChargingLeveledOff));
         QCOMPARE(reasons().last(), QStringLiteral("voltage has leveled off"));
         QCOMPARE(station->next_charge_test_timeout, Clock::now().addSecs(300));
     }
@@ -850,11 +861,11 @@ private slots:
         station->data_log = new QFile(QStringLiteral("/dev/full"));
         QVERIFY(station->data_log->open(QIODevice::ReadWrite | QIODevice::Text));
         station->max_charge_time_s = 5;
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         readings('C', 25.0, -1.0);
         for (int i = 0; i < 6; ++i)
             QVERIFY(line());
-        QCOMPARE(station->phase(), 5);
+        QCOMPARE(station->phase(), int(TestStation::Discharging));
         QCOMPARE(link->commanded_state, int(Kelvane::Discharge));
         QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, 5000);
         QVERIFY(answerer.texts.at(0).contains(QStringLiteral("/dev/full")));
@@ -868,10 +879,10 @@ private slots:
     {
         QTest::addColumn<BoundaryCase>("c");
         BoundaryCase ir;  // the IR test completes on an Off line without current
-        ir.phase = 6;
+        ir.phase = TestStation::IrTest;
         ir.letter = 'O';
         ir.amps = 0.0;
-        ir.end_phase = 7;
+        ir.end_phase = TestStation::RecoveringFromIrTest;
         BoundaryCase zero_ir = ir;
         zero_ir.volts = 24.0;  // open circuit at the closed-circuit voltage: R = 0
         zero_ir.ir_points = 1;
@@ -895,28 +906,28 @@ private slots:
         }
 
         BoundaryCase charge;
-        charge.phase = 8;
+        charge.phase = TestStation::FinalCharging;
         charge.letter = 'C';
         charge.amps = -1.0;
         charge.origin_ms_before = 3600 * 1000;  // the maximum charge time of the case
-        charge.end_phase = 8;
+        charge.end_phase = TestStation::FinalCharging;
         QTest::newRow("max charge time reached at the line: not yet") << charge;
         charge.wall_step_ms = hour_ms;
         QTest::newRow("max charge time reached at the line, wall clock an hour on: not yet") << charge;
         charge.wall_step_ms = 0;
         charge.origin_ms_before += 1;
-        charge.end_phase = 10;
+        charge.end_phase = TestStation::Done;
         QTest::newRow("max charge time 1 ms before the line") << charge;
         charge.wall_step_ms = -hour_ms;
         QTest::newRow("max charge time 1 ms before the line, wall clock an hour back") << charge;
 
         BoundaryCase recovery;
-        recovery.phase = 7;
+        recovery.phase = TestStation::RecoveringFromIrTest;
         recovery.volts = 24.0;  // back at the saved voltage
-        recovery.end_phase = 5;
+        recovery.end_phase = TestStation::Discharging;
         QTest::newRow("recovered at the saved voltage") << recovery;
         recovery.volts = 24.001;
-        recovery.end_phase = 7;
+        recovery.end_phase = TestStation::RecoveringFromIrTest;
         QTest::newRow("not recovered above it") << recovery;
         recovery.volts = 24.0;
         recovery.letter = 'O';
@@ -956,18 +967,18 @@ private slots:
     // clock alone measures every interval.
     void wall_clock_steps_change_no_interval_data()
     {
-        QTest::addColumn<int>("phase");  // the section: 5 discharge, 1 charge, 8 final charge
+        QTest::addColumn<int>("phase");  // the section: discharge, charge or final charge
         QTest::addColumn<int>("back_at_line");  // the wall clock goes back an hour before this line; 0: never
         QTest::addColumn<int>("on_at_line");    // and an hour on before this one
-        QTest::newRow("discharge, no step") << 5 << 0 << 0;
-        QTest::newRow("discharge, back and later on") << 5 << 120 << 480;
-        QTest::newRow("discharge, on and later back") << 5 << 480 << 120;
-        QTest::newRow("charge, no step") << 1 << 0 << 0;
-        QTest::newRow("charge, back") << 1 << 60 << 0;
-        QTest::newRow("charge, on") << 1 << 0 << 60;
-        QTest::newRow("final charge, no step") << 8 << 0 << 0;
-        QTest::newRow("final charge, back") << 8 << 60 << 0;
-        QTest::newRow("final charge, on") << 8 << 0 << 60;
+        QTest::newRow("discharge, no step") << int(TestStation::Discharging) << 0 << 0;
+        QTest::newRow("discharge, back and later on") << int(TestStation::Discharging) << 120 << 480;
+        QTest::newRow("discharge, on and later back") << int(TestStation::Discharging) << 480 << 120;
+        QTest::newRow("charge, no step") << int(TestStation::Charging) << 0 << 0;
+        QTest::newRow("charge, back") << int(TestStation::Charging) << 60 << 0;
+        QTest::newRow("charge, on") << int(TestStation::Charging) << 0 << 60;
+        QTest::newRow("final charge, no step") << int(TestStation::FinalCharging) << 0 << 0;
+        QTest::newRow("final charge, back") << int(TestStation::FinalCharging) << 60 << 0;
+        QTest::newRow("final charge, on") << int(TestStation::FinalCharging) << 0 << 60;
     }
 
     void wall_clock_steps_change_no_interval()
@@ -985,12 +996,14 @@ private slots:
         sim->discharge_current_a = 36.0;
         sim->internal_resistance_ohm = 0.01;
         station->switch_phase(phase, QStringLiteral("User clicked 'Skip'"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, phase == 5 ? 'D' : 'C', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, phase == TestStation::Discharging ? 'D' : 'C', 5000);
 
         // A discharge runs for two hours, a charge until it ends.
         int lines = 0;
         const auto section_goes_on = [&] {
-            return phase == 5 ? lines < 720 : station->phase() == phase || station->phase() == 9;
+            if (phase == TestStation::Discharging)
+                return lines < 720;
+            return station->phase() == phase || station->phase() == TestStation::FinalChargeTest;
         };
         while (section_goes_on() && lines < 1000) {
             ++lines;
@@ -999,7 +1012,7 @@ private slots:
             if (lines == on_at_line)
                 Clock::step_wall_ms(hour_ms);
             QVERIFY(line(step_ms));
-            if (phase == 5) {
+            if (phase == TestStation::Discharging) {
                 const double counted = station->current_cycle->amp_hours;
                 const double drawn = sim->true_discharged_ah;  // the pack's own integral
                 const QString text = QStringLiteral("line %1: %2 Ah counted, %3 Ah drawn");
@@ -1019,19 +1032,20 @@ private slots:
             expected << format_fixed(i * step_ms / 1000.0, 1);
         QCOMPARE(times, expected);
 
-        if (phase == 5) {
-            QCOMPARE(station->phase(), 5);
+        if (phase == TestStation::Discharging) {
+            QCOMPARE(station->phase(), int(TestStation::Discharging));
             QVERIFY(sim->true_discharged_ah > 19.9);
             QCOMPARE(station->ui->laElapsedTime->text(), QStringLiteral("02h 00m 00s"));
             return;
         }
         // The first line past the maximum time of 3600 s ends the charge.
         QCOMPARE(lines, 361);
-        QCOMPARE(reasons().last(), phase == 1 ? QStringLiteral("max charge time reached, first cycle")
-                                              : QStringLiteral("max charge time reached"));
-        QCOMPARE(station->phase(), phase == 1 ? 5 : 10);
+        QCOMPARE(reasons().last(), phase == TestStation::Charging ? QStringLiteral("max charge time reached, first cycle")
+                                                                  : QStringLiteral("max charge time reached"));
+        QCOMPARE(station->phase(), int(phase == TestStation::Charging ? TestStation::Discharging : TestStation::Done));
         // The final charge tests its voltage every 300 s, as without a step.
-        QCOMPARE(reasons().count(QStringLiteral("next_charge_test_timeout reached")), phase == 8 ? 11 : 0);
+        QCOMPARE(reasons().count(QStringLiteral("next_charge_test_timeout reached")),
+                 phase == TestStation::FinalCharging ? 11 : 0);
     }
 
     void malformed_lines_lose_no_amp_hours_data()
@@ -1054,21 +1068,21 @@ private slots:
         station->ir_test_interval_ah = 0.1;
         sim->capacity_ah = 0.5;
         const qint64 step_ms = 10 * 1000;
-        auto discharging = [this] { return station->phase() >= 5 && station->phase() <= 7; };
+        auto discharging = [this] { return is_discharge_phase(station->phase()); };
 
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
         QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
         for (int i = 0; discharging() && i < 1000; ++i)
             QVERIFY(line(step_ms));
-        QCOMPARE(station->phase(), 1);
-        for (int i = 0; station->phase() == 1 && i < 1000; ++i)
+        QCOMPARE(station->phase(), int(TestStation::Charging));
+        for (int i = 0; station->phase() == TestStation::Charging && i < 1000; ++i)
             QVERIFY(line(step_ms));
         QCOMPARE(station->cycles.size(), 2);
         for (int i = 0; discharging() && i < 1000; ++i) {
             QVERIFY(send_other_line(*sim, *link, between, step_ms / 2));
             QVERIFY(line(step_ms / 2));
         }
-        QCOMPARE(station->phase(), 8);
+        QCOMPARE(station->phase(), int(TestStation::FinalCharging));
 
         const TestCycle *clean = station->cycles.at(0);
         const TestCycle *mixed = station->cycles.at(1);
@@ -1096,14 +1110,14 @@ private slots:
         sim->charge_current_a = 1.0;
 
         station->write_log_header();
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'C', 5000);
 
         QList<LineRecord> records;
         QList<double> model_ah_at_cycle_start;  // the pack's own integral
         QList<double> phantom_ah;               // IR-test lines counted with the saved current
         double phantom = 0;
-        while (station->phase() != 10 && records.size() < 10000) {
+        while (station->phase() != TestStation::Done && records.size() < 10000) {
             const int before = station->phase();
             const int cycles_before = station->cycles.size();
             // The engine counts a line in the IR test at the saved current
@@ -1119,7 +1133,7 @@ private slots:
             records.append({before, station->phase(), Clock::now(), station->time_origin,
                             int(station->cycles.size()), link->voltage, link->current, dt_ms});
         }
-        QCOMPARE(station->phase(), 10);
+        QCOMPARE(station->phase(), int(TestStation::Done));
         QCOMPARE(link->commanded_state, int(Kelvane::Off));
         QCOMPARE(station->cycles.size(), 2);
 
@@ -1257,7 +1271,8 @@ private:
                 QCOMPARE(m.captured(3), format_fixed(r.volts, 2));
                 QCOMPARE(m.captured(4), format_fixed(r.amps, 2));
                 // Only the line that completes a test carries its result, in ohms.
-                const bool completed = r.phase_before == 6 && r.phase_after == 7;
+                const bool completed =
+                    r.phase_before == TestStation::IrTest && r.phase_after == TestStation::RecoveringFromIrTest;
                 QCOMPARE(m.capturedLength(5) > 0, completed);
                 if (completed) {
                     QVERIFY(std::fabs(m.captured(6).toDouble() - 0.1) <= 0.0015);

@@ -605,8 +605,8 @@ private slots:
         QCOMPARE(station->event_log->fileName(), path(QStringLiteral("Pack A_SN7.txt")));
         QCOMPARE(station->data_log->pos(), station->data_log->size());
         QCOMPARE(station->serial_number_label.text(), QStringLiteral("SN7"));
-        QCOMPARE(station->phase(), 0);
-        QCOMPARE(station->phase_name(0), QStringLiteral("Preview"));
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
+        QCOMPARE(station->phase_name(TestStation::ConfigureTest), QStringLiteral("Preview"));
         QVERIFY(cycles_changed.count() >= 1);
         QCOMPARE(repaint.count(), 1);
         // The last cycle read announced itself; the load says it once more,
@@ -620,9 +620,9 @@ private slots:
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("phase 0") << 0 << false;
-        QTest::newRow("phase 5") << 5 << true;
-        QTest::newRow("phase 10") << 10 << true;
+        QTest::newRow("configure test") << int(TestStation::ConfigureTest) << false;
+        QTest::newRow("discharging") << int(TestStation::Discharging) << true;
+        QTest::newRow("done") << int(TestStation::Done) << true;
     }
 
     void load_log_of_a_running_test_asks_first()
@@ -713,7 +713,7 @@ private slots:
         QVERIFY(!station->event_log);
         QVERIFY(station->cycles.isEmpty());
         QVERIFY(!station->current_cycle);
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QCOMPARE(test_file_content(data), (two_cycle_log() + QStringLiteral("\n")).toUtf8());
     }
 
@@ -802,7 +802,7 @@ private slots:
         QVERIFY(station->data_log);
         QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbStartSkip_clicked"));
         if (goes_on) {
-            QCOMPARE(station->phase(), 1);
+            QCOMPARE(station->phase(), int(TestStation::Charging));
             QVERIFY(test_file_content(data).startsWith(text.toUtf8() + "Charge Number:"));
             return;
         }
@@ -812,7 +812,7 @@ private slots:
                                             "instead.")
                                  .arg(QDir::toNativeSeparators(data))});
         QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QVERIFY(station->data_log && station->data_log->isOpen());
         QCOMPARE(test_file_content(data), text.toUtf8());
     }
@@ -843,7 +843,7 @@ private slots:
         // Viewing leaves the file as it is; continuing ends the line first.
         QCOMPARE(test_file_content(data), text);
         QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbStartSkip_clicked"));
-        QCOMPARE(station->phase(), 1);
+        QCOMPARE(station->phase(), int(TestStation::Charging));
         const QByteArray after = test_file_content(data);
         QVERIFY(after.startsWith(text + "\nCharge Number:               2\n"));
         QVERIFY(station->read_log_file());
@@ -872,8 +872,8 @@ private slots:
         ModalAnswerer answerer;
         QVERIFY(QMetaObject::invokeMethod(&live, "on_pbStartSkip_clicked"));
         QCOMPARE(answerer.seen(), 0);
-        QCOMPARE(live.phase(), 1);
-        QVERIFY(run_lines_until(sim, *link, [&] { return live.phase() == 10; }, 30000, 3000));
+        QCOMPARE(live.phase(), int(TestStation::Charging));
+        QVERIFY(run_lines_until(sim, *link, [&] { return live.phase() == TestStation::Done; }, 30000, 3000));
         QCOMPARE(live.cycles.size(), 2);
 
         station->data_log = new QFile(path(QStringLiteral("Pack A_RT1.csv")));

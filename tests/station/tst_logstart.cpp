@@ -86,7 +86,7 @@ private:
         QVERIFY(station->event_log && station->event_log->isOpen());
         QCOMPARE(station->data_log->fileName(), data);
         QCOMPARE(station->event_log->fileName(), events);
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
     }
 
 private slots:
@@ -104,7 +104,7 @@ private slots:
         answerer = std::make_unique<ModalAnswerer>();
         dialogs_shown = 0;
         // A dialog no case expects is cancelled, and shows in the counts.
-        choose('X');
+        choose(PreexistingLogFileDialog::Cancel);
     }
 
     void cleanup()
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(write_test_file(txt(), old_events));
         // An event log of an earlier run holds number 2 alone.
         QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (2).txt")), old_events));
-        choose('S');
+        choose(PreexistingLogFileDialog::Suffix);
         QVERIFY(station->begin_log());
         QCOMPARE(dialogs_shown, 1);
         expect_open_logs(file(QStringLiteral("Pack A_SN7 (3).csv")), file(QStringLiteral("Pack A_SN7 (3).txt")));
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (2).csv")), old_log));
         QVERIFY(write_test_file(file(QStringLiteral("Pack A_SN7 (3).txt")), old_events));
-        choose('S');
+        choose(PreexistingLogFileDialog::Suffix);
         QVERIFY(station->begin_log());
         expect_open_logs(file(QStringLiteral("Pack A_SN7 (4).csv")), file(QStringLiteral("Pack A_SN7 (4).txt")));
     }
@@ -168,7 +168,7 @@ private slots:
     {
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(txt(), old_events));
-        choose('O');
+        choose(PreexistingLogFileDialog::Overwrite);
         QVERIFY(station->begin_log());
         expect_open_logs(csv(), txt());
         QCOMPARE(test_file_content(csv()), new_header);
@@ -184,7 +184,7 @@ private slots:
         ReadOnlyPath lock(dir.path());
         if (!lock.ok())
             QSKIP("cannot make the folder read-only here");
-        choose('O');
+        choose(PreexistingLogFileDialog::Overwrite);
         QVERIFY(station->begin_log());
         QVERIFY(QFile::exists(txt()));
         QCOMPARE(test_file_content(csv()), new_header);
@@ -217,11 +217,11 @@ private slots:
         ReadOnlyPath lock(dir.path());
         if (!lock.ok())
             QSKIP("cannot make the folder read-only here");
-        choose('O');
+        choose(PreexistingLogFileDialog::Overwrite);
         QVERIFY(!station->begin_log());
         QVERIFY(!station->data_log);
         QVERIFY(!station->event_log);
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         if (data_log_stuck)
             QCOMPARE(test_file_content(txt()), old_events);
     }
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(write_test_file(txt(), old_events));
         station->low_voltage_cutoff = 1.5;
         station->max_charge_time_s = 60;
-        choose('A');
+        choose(PreexistingLogFileDialog::Append);
         QVERIFY(station->begin_log());
         expect_open_logs(csv(), txt());
         QCOMPARE(test_file_content(csv()), old_log);
@@ -258,7 +258,7 @@ private slots:
         QByteArray cut = old_log;
         cut.chop(1);
         QVERIFY(write_test_file(csv(), cut));
-        choose('A');
+        choose(PreexistingLogFileDialog::Append);
         QVERIFY(station->begin_log());
         QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 2);
         station->time_origin = Clock::now();
@@ -270,7 +270,7 @@ private slots:
     {
         const QByteArray broken = old_log + "not a line of a log\n";
         QVERIFY(write_test_file(csv(), broken));
-        choose('A');
+        choose(PreexistingLogFileDialog::Append);
         QVERIFY(!station->begin_log());
         QCOMPARE(answerer->texts, QStringList{QStringLiteral("Unable to read log file.")});
         QVERIFY(!station->data_log);
@@ -287,11 +287,16 @@ private slots:
         QTest::addColumn<QString>("other_events");
         QTest::addColumn<char>("letter");
         QTest::addColumn<QString>("refused");  // empty: the start goes ahead
-        QTest::newRow("append") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'A' << "Pack A_SN7.csv";
-        QTest::newRow("overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.csv";
-        QTest::newRow("another spelling") << "./Pack A_SN7.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.csv";
-        QTest::newRow("event log alone") << "Other.csv" << "Pack A_SN7.txt" << 'O' << "Pack A_SN7.txt";
-        QTest::newRow("suffix is free") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << 'S' << "";
+        QTest::newRow("append") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Append)
+                                << "Pack A_SN7.csv";
+        QTest::newRow("overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Overwrite)
+                                   << "Pack A_SN7.csv";
+        QTest::newRow("another spelling") << "./Pack A_SN7.csv" << "Pack A_SN7.txt"
+                                          << char(PreexistingLogFileDialog::Overwrite) << "Pack A_SN7.csv";
+        QTest::newRow("event log alone") << "Other.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Overwrite)
+                                         << "Pack A_SN7.txt";
+        QTest::newRow("suffix is free") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
+                                        << char(PreexistingLogFileDialog::Suffix) << "";
     }
 
     void logs_open_in_another_station_are_refused()
@@ -331,8 +336,8 @@ private slots:
     void older_format_log_is_never_appended_to_data()
     {
         QTest::addColumn<char>("letter");
-        QTest::newRow("append") << 'A';
-        QTest::newRow("suffix") << 'S';
+        QTest::newRow("append") << char(PreexistingLogFileDialog::Append);
+        QTest::newRow("suffix") << char(PreexistingLogFileDialog::Suffix);
     }
 
     void older_format_log_is_never_appended_to()
@@ -350,7 +355,7 @@ private slots:
                                   "1.0\t0.003\t40.0\t10.0\n";
         QVERIFY(write_test_file(csv(), legacy));
         choose(letter);
-        if (letter == 'S') {
+        if (letter == PreexistingLogFileDialog::Suffix) {
             QVERIFY(station->begin_log());
             expect_open_logs(file(QStringLiteral("Pack A_SN7 (2).csv")), file(QStringLiteral("Pack A_SN7 (2).txt")));
             QCOMPARE(test_file_content(csv()), legacy);
@@ -379,7 +384,7 @@ private slots:
         station->low_voltage_cutoff = 1.5;
         station->max_charge_time_s = 60;
         station->measure_internal_resistance = true;
-        choose('A');
+        choose(PreexistingLogFileDialog::Append);
         QVERIFY(!station->begin_log());
         QCOMPARE(station->profile_name, QStringLiteral("Pack A"));
         QCOMPARE(station->serial_number, QStringLiteral("SN7"));
@@ -394,7 +399,7 @@ private slots:
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(txt(), old_events));
         const QStringList before = files_in_directory();
-        choose('X');
+        choose(PreexistingLogFileDialog::Cancel);
         QVERIFY(!station->begin_log());
         QCOMPARE(dialogs_shown, 1);
         QVERIFY(!station->data_log);
@@ -416,7 +421,7 @@ private slots:
         QVERIFY(!station->data_log);
         QVERIFY(!station->event_log);
         QVERIFY(station->cycles.isEmpty());
-        QCOMPARE(station->phase(), 0);
+        QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
         QVERIFY(files_in_directory().isEmpty());
     }
 

@@ -24,7 +24,9 @@ private:
 
     static QRadioButton *radio(PreexistingLogFileDialog &dialog, char letter)
     {
-        const char *name = letter == 'A' ? "rbAppend" : letter == 'O' ? "rbOverwrite" : "rbSuffix";
+        const char *name = letter == PreexistingLogFileDialog::Append      ? "rbAppend"
+                           : letter == PreexistingLogFileDialog::Overwrite ? "rbOverwrite"
+                                                                           : "rbSuffix";
         return dialog.findChild<QRadioButton *>(name);
     }
 
@@ -74,7 +76,7 @@ private slots:
         QCOMPARE(dialog.objectName(), QStringLiteral("PreexistingLogFileDialog"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
         QCOMPARE(dialog.size(), QSize(385, 205));
-        QCOMPARE(dialog.choice, 'X');
+        QCOMPARE(dialog.choice, char(PreexistingLogFileDialog::Cancel));
 
         auto *label = dialog.findChild<QLabel *>("label");
         QVERIFY(label);
@@ -85,11 +87,13 @@ private slots:
         QVERIFY(label_2);
         QCOMPARE(label_2->text(), QStringLiteral("What do you want to do?"));
 
-        QCOMPARE(radio(dialog, 'A')->text(), QStringLiteral("Append to existing log"));
-        QCOMPARE(radio(dialog, 'O')->text(), QStringLiteral("Overwrite (delete) existing log"));
-        QCOMPARE(radio(dialog, 'S')->text(),
+        QCOMPARE(radio(dialog, PreexistingLogFileDialog::Append)->text(), QStringLiteral("Append to existing log"));
+        QCOMPARE(radio(dialog, PreexistingLogFileDialog::Overwrite)->text(),
+                 QStringLiteral("Overwrite (delete) existing log"));
+        QCOMPARE(radio(dialog, PreexistingLogFileDialog::Suffix)->text(),
                  QStringLiteral("Begin a new log file with a suffix to differentiate it"));
-        for (char letter : {'A', 'O', 'S'}) {
+        for (char letter : {PreexistingLogFileDialog::Append, PreexistingLogFileDialog::Overwrite,
+                            PreexistingLogFileDialog::Suffix}) {
             QVERIFY(!radio(dialog, letter)->isChecked());
             QVERIFY(radio(dialog, letter)->autoExclusive());
             QCOMPARE(radio(dialog, letter)->parentWidget(), &dialog);
@@ -115,8 +119,12 @@ private slots:
         auto *column = dialog.findChild<QVBoxLayout *>("verticalLayout");
         QVERIFY(column);
         QCOMPARE(column->count(), 6);
-        const QList<QWidget *> order = {label, label_2, radio(dialog, 'A'), radio(dialog, 'O'),
-                                        radio(dialog, 'S'), frame};
+        const QList<QWidget *> order = {label,
+                                        label_2,
+                                        radio(dialog, PreexistingLogFileDialog::Append),
+                                        radio(dialog, PreexistingLogFileDialog::Overwrite),
+                                        radio(dialog, PreexistingLogFileDialog::Suffix),
+                                        frame};
         for (int i = 0; i < order.size(); ++i)
             QCOMPARE(column->itemAt(i)->widget(), order.at(i));
     }
@@ -125,12 +133,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("clicks");
         QTest::addColumn<char>("letter");
-        QTest::newRow("append") << QByteArray("A") << 'A';
-        QTest::newRow("overwrite") << QByteArray("O") << 'O';
-        QTest::newRow("suffix") << QByteArray("S") << 'S';
-        QTest::newRow("append then suffix") << QByteArray("AS") << 'S';
-        QTest::newRow("suffix, overwrite, append") << QByteArray("SOA") << 'A';
-        QTest::newRow("same option twice") << QByteArray("OO") << 'O';
+        QTest::newRow("append") << QByteArray("A") << char(PreexistingLogFileDialog::Append);
+        QTest::newRow("overwrite") << QByteArray("O") << char(PreexistingLogFileDialog::Overwrite);
+        QTest::newRow("suffix") << QByteArray("S") << char(PreexistingLogFileDialog::Suffix);
+        QTest::newRow("append then suffix") << QByteArray("AS") << char(PreexistingLogFileDialog::Suffix);
+        QTest::newRow("suffix, overwrite, append") << QByteArray("SOA") << char(PreexistingLogFileDialog::Append);
+        QTest::newRow("same option twice") << QByteArray("OO") << char(PreexistingLogFileDialog::Overwrite);
     }
 
     void confirm_gives_last_choice()
@@ -164,14 +172,14 @@ private slots:
                 click(confirm);
                 QTest::keyClick(&dialog, Qt::Key_Return);
                 open_after_early_confirm = dialog.isVisible();
-                click(radio(dialog, 'O'));
+                click(radio(dialog, PreexistingLogFileDialog::Overwrite));
                 click(confirm);
             },
             &script_ran);
         QVERIFY(script_ran);
         QVERIFY(!confirm_enabled_at_start);
         QVERIFY(open_after_early_confirm);
-        QCOMPARE(result, 'O');
+        QCOMPARE(result, char(PreexistingLogFileDialog::Overwrite));
     }
 
     void every_rejection_gives_x_data()
@@ -206,7 +214,7 @@ private slots:
             },
             &script_ran);
         QVERIFY(script_ran);
-        QCOMPARE(result, 'X');
+        QCOMPARE(result, char(PreexistingLogFileDialog::Cancel));
     }
 };
 

@@ -50,9 +50,9 @@ private slots:
         station->parameters_to_widgets();
         QVERIFY(open_fresh_logs(*station, environment.path("a.csv"), environment.path("a.txt")));
         QVERIFY(send_tester_line(sim, *link, 1000));
-        station->switch_phase(1, QStringLiteral("User clicked 'Start'."));
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         QVERIFY(send_tester_line(sim, *link, 1000));
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
         for (int i = 0; i < 30; ++i)
             QVERIFY(send_tester_line(sim, *link, 60000));
         station->current_cycle->ir_series.add_point(0.5, 98);

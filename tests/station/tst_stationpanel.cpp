@@ -129,7 +129,7 @@ private slots:
         QVERIFY(test_stations.contains(station.get()));
         QCOMPARE(station->tester, with_tester ? link : nullptr);
         QCOMPARE(station->charger, nullptr);
-        QCOMPARE(station->current_phase, 0);
+        QCOMPARE(station->current_phase, int(TestStation::ConfigureTest));
         QCOMPARE(station->no_data_text, QStringLiteral("---"));
         QCOMPARE(station->full_charge_test_interval_s, 300);
         QCOMPARE(station->max_charge_time_s, 21600);
@@ -229,25 +229,34 @@ private slots:
         auto station = station_with_tester();
         QVERIFY(station);
         const QList<QPair<const char *, qint32>> table = {
-            {"laStationID", 28}, {"laPhase", 29}, {"pbStartSkip", 30}, {"pbNewTest", 31}, {"pbLoadLog", 32},
-            {"pbGeneratePDF", 33}, {"pbClose", 34}, {"pbExpandCollapse", 35}, {"laSerialNumberCaption", 36},
-            {"leSerialNumber", 36}, {"laVoltage", 37}, {"laCycleNumber", 39}, {"laProfileName", 40},
-            {"leProfileName", 40}, {"laNumberOfCycles", 41}, {"sbNumberOfCycles", 41}, {"laMaxChargeTime", 42},
-            {"leMaxChargeTime", 42}, {"laMaxChargeTimeUnits", 42}, {"laLowVoltageCutoff", 43},
-            {"leLowVoltageCutoff", 43}, {"laLowVoltageCutoffUnits", 43}, {"laFinalCharge", 44},
-            {"leFinalCharge", 44}, {"laFinalChargeUnits", 44}, {"cbProfile", 45}, {"pbSaveProfile", 46},
-            {"pbDirectory", 48}, {"cbPromptToDischarge", 49}, {"cbDetectFullCharge", 50},
-            {"cbMeasureInternalResistance", 51}, {"laInternalResistanceInterval", 52},
-            {"leInternalResistanceTestIntervalAh", 52}, {"laInternalResistanceIntervalUnits", 52},
-            {"laCummAmpHours2", 53}, {"laCummAmpHours", 53}, {"laCummWattHours", 54}, {"laIntResistance", 55},
-            {"laElapsedTime", 56}, {"pbDeleteProfile", 59},
+            {"laStationID", HelpStationName}, {"laPhase", HelpPhase}, {"pbStartSkip", HelpStartSkip},
+            {"pbNewTest", HelpNewTest}, {"pbLoadLog", HelpLoadLog}, {"pbGeneratePDF", HelpGeneratePdf},
+            {"pbClose", HelpClose}, {"pbExpandCollapse", HelpExpandCollapse},
+            {"laSerialNumberCaption", HelpSerialNumber}, {"leSerialNumber", HelpSerialNumber},
+            {"laVoltage", HelpVoltage}, {"laCycleNumber", HelpCycle}, {"laProfileName", HelpProfileName},
+            {"leProfileName", HelpProfileName}, {"laNumberOfCycles", HelpNumberOfCycles},
+            {"sbNumberOfCycles", HelpNumberOfCycles}, {"laMaxChargeTime", HelpMaxChargeTime},
+            {"leMaxChargeTime", HelpMaxChargeTime}, {"laMaxChargeTimeUnits", HelpMaxChargeTime},
+            {"laLowVoltageCutoff", HelpLowVoltageCutoff}, {"leLowVoltageCutoff", HelpLowVoltageCutoff},
+            {"laLowVoltageCutoffUnits", HelpLowVoltageCutoff}, {"laFinalCharge", HelpFinalCharge},
+            {"leFinalCharge", HelpFinalCharge}, {"laFinalChargeUnits", HelpFinalCharge},
+            {"cbProfile", HelpProfileSelector}, {"pbSaveProfile", HelpSaveProfile},
+            {"pbDirectory", HelpLogPathButton}, {"cbPromptToDischarge", HelpPromptToDischarge},
+            {"cbDetectFullCharge", HelpDetectFullCharge},
+            {"cbMeasureInternalResistance", HelpMeasureInternalResistance},
+            {"laInternalResistanceInterval", HelpIrInterval},
+            {"leInternalResistanceTestIntervalAh", HelpIrInterval},
+            {"laInternalResistanceIntervalUnits", HelpIrInterval}, {"laCummAmpHours2", HelpAmpHours},
+            {"laCummAmpHours", HelpAmpHours}, {"laCummWattHours", HelpWattHours},
+            {"laIntResistance", HelpInternalResistance}, {"laElapsedTime", HelpElapsedTime},
+            {"pbDeleteProfile", HelpDeleteProfile},
         };
         for (const auto &row : table) {
             auto *widget = station->findChild<QWidget *>(QString::fromLatin1(row.first));
             QVERIFY2(widget, row.first);
             QCOMPARE(widget->toolTip(), tooltip_of(row.second));
         }
-        QCOMPARE(station->color_combo.toolTip(), tooltip_of(5));
+        QCOMPARE(station->color_combo.toolTip(), tooltip_of(HelpStationColor));
         QCOMPARE(station->ui->laTestParameters->toolTip(), QString());
         QCOMPARE(station->ui->laTestResults->toolTip(), QString());
         QCOMPARE(station->serial_number_label.toolTip(), QString());

@@ -70,7 +70,7 @@ private slots:
         station->max_charge_time_s = 600;
         sim->capacity_ah = 0.5;
         QVERIFY(send_tester_line(*sim, *link, 1000));
-        station->switch_phase(5, QStringLiteral("User clicked 'Skip'"));
+        station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
         QVERIFY(run_lines_until(*sim, *link, [&] { return station->current_cycle->amp_hours > 0.1; }, 10000, 100));
         const double discharged = sim->discharged_ah;
 
@@ -97,7 +97,7 @@ private slots:
         QVERIFY2(cpu_ms < 250, qPrintable(QStringLiteral("%1 ms of CPU time in 5 s").arg(cpu_ms)));
         QVERIFY(!link->port.isOpen());
         QVERIFY(station->ui->laLostCommunication->isVisibleTo(station.get()));
-        QCOMPARE(station->phase(), 5);
+        QCOMPARE(station->phase(), int(TestStation::Discharging));
 
         // The tester comes back at the same name with the same pack.
         sim = std::make_unique<SimulatedTester>();
@@ -107,7 +107,7 @@ private slots:
         Clock::advance_ms(Kelvane::reopen_every_s * 1000);
         QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
-        QVERIFY(run_lines_until(*sim, *link, [&] { return station->phase() == 10; }, 10000, 2000));
+        QVERIFY(run_lines_until(*sim, *link, [&] { return station->phase() == TestStation::Done; }, 10000, 2000));
         QCOMPARE(station->cycles.size(), 1);
         QVERIFY(station->current_cycle->amp_hours > 0.35);
         station->slot_blink(true);

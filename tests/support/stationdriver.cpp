@@ -41,7 +41,10 @@ bool choose_log_option(QWidget *modal, char letter)
     auto *dialog = qobject_cast<PreexistingLogFileDialog *>(modal);
     if (!dialog)
         return false;
-    const char *name = letter == 'A' ? "rbAppend" : letter == 'O' ? "rbOverwrite" : letter == 'S' ? "rbSuffix" : nullptr;
+    const char *name = letter == PreexistingLogFileDialog::Append      ? "rbAppend"
+                       : letter == PreexistingLogFileDialog::Overwrite ? "rbOverwrite"
+                       : letter == PreexistingLogFileDialog::Suffix    ? "rbSuffix"
+                                                                       : nullptr;
     if (!name) {
         dialog->findChild<QPushButton *>("pbCancel")->click();
         return true;

@@ -17,8 +17,8 @@ bool run_lines_until(SimulatedTester &sim, const Kelvane &link, const std::funct
 
 // For ModalAnswerer::dialog_handler. A file dialog takes the path (an empty
 // path cancels it); the pre-existing log dialog takes the option of the
-// letter 'A', 'O' or 'S' and is confirmed, or is cancelled for any other
-// letter. False when the widget is not of that kind.
+// choice (Append, Overwrite or Suffix) and is confirmed, or is cancelled for
+// any other letter. False when the widget is not of that kind.
 bool choose_file(QWidget *modal, const QString &path);
 bool choose_log_option(QWidget *modal, char letter);
 

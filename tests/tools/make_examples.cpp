@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     if (!send_tester_line(sim, *link, step_ms))
         return fail(QStringLiteral("the link heard no tester line"));
     station.ui->pbStartSkip->click();
-    if (station.phase() != 1)
+    if (station.phase() != TestStation::Charging)
         return fail(QStringLiteral("Start did not begin the test"));
     // The pack ages a little before its second discharge, so that the two
     // cycles do not draw one over the other.
@@ -116,7 +116,7 @@ int main(int argc, char *argv[])
             sim.capacity_ah = 1.2;
             sim.internal_resistance_ohm = 0.09;
         }
-        return station.phase() == 10;
+        return station.phase() == TestStation::Done;
     };
     if (!run_lines_until(sim, *link, aged, step_ms, 2000))
         return fail(QStringLiteral("the test did not finish (phase %1)").arg(station.phase()));
