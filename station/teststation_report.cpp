@@ -102,6 +102,15 @@ QString report_path(const QString &profile_name, const QString &serial_number)
     return base + QStringLiteral(".pdf");
 }
 
+// Names, serial numbers and the build id are codes, not words: a ligature
+// ("ff" drawn as one glyph) would make the page's text read "52\uFB0037c" when
+// searched or copied.
+QFont letter_for_letter(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 void draw_report_header(ReportPage &page)
 {
     QString header = Settings::header_image_filename();
@@ -122,7 +131,7 @@ void draw_report_header(ReportPage &page)
 void draw_report_titles(ReportPage &page, const QString &profile_name, const QString &serial_number)
 {
     const int R = page.R;
-    page.painter.setFont(QFont(page.family, 16));
+    page.painter.setFont(letter_for_letter(QFont(page.family, 16)));
     draw_text(&page.painter, QPointF(page.W * 0.5, 3 * R / 2), QStringLiteral("Battery Discharge Test Results"), 0,
               Qt::AlignHCenter, Qt::AlignTop, false);
     draw_text(&page.painter, QPointF(page.W * 0.5, 3 * R / 2 + 2 * (R / 4)),
@@ -227,7 +236,7 @@ void draw_report_footer(ReportPage &page)
 {
     QFont footer_font = page.painter.font();
     footer_font.setPointSize(6);
-    page.painter.setFont(footer_font);
+    page.painter.setFont(letter_for_letter(footer_font));
     draw_text(&page.painter, QPointF(page.W - page.R / 2, page.H - page.R / 2),
               QStringLiteral("Software Version: %1, %2").arg(build_id, build_date), 0, Qt::AlignRight,
               Qt::AlignBottom, false);

@@ -289,6 +289,22 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("Discharge # 2")));
     }
 
+    // The titles and the footer carry names and codes: their text reads back
+    // letter for letter, with no ligature standing for "ff", "fi" or "fl".
+    void names_read_back_letter_for_letter()
+    {
+        load_fixture();
+        station->profile_name = QStringLiteral("Office");
+        station->serial_number = QStringLiteral("ff1f");
+        generate();
+        QCOMPARE(answerer->seen(), 0);
+        const QString text = pdf_text(QDir(reports()).filePath(QStringLiteral("Office_ff1f.pdf")));
+        QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+        QVERIFY2(!line_with(text, QStringLiteral("Office SN: ff1f")).isEmpty(), qPrintable(text));
+        QVERIFY2(!line_with(text, QStringLiteral("Software Version: %1, %2").arg(build_id, build_date)).isEmpty(),
+                 qPrintable(text));
+    }
+
     void no_reported_cycle_gives_the_labels_only()
     {
         load_fixture();
