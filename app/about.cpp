@@ -29,13 +29,15 @@ About::About(QWidget *parent) : QDialog(parent), ui(new Ui::About)
 {
     ui->setupUi(this);
 
-    set_tooltip(ui->laSettingsDir, HelpSettingsDir);
-    set_tooltip(ui->pbCopySettingsDir, HelpCopySettingsDir);
-    set_tooltip(ui->pbOpenSettingsDir, HelpOpenSettingsDir);
-    set_tooltip(ui->laLogDir, HelpLogDir);
-    set_tooltip(ui->pbCopyLogDir, HelpCopyLogDir);
-    set_tooltip(ui->pbOpenLogDir, HelpOpenLogDir);
-    set_tooltip(ui->pbWebpage, HelpWebpage);
+    set_tooltips({
+        {ui->laSettingsDir, HelpSettingsDir},
+        {ui->pbCopySettingsDir, HelpCopySettingsDir},
+        {ui->pbOpenSettingsDir, HelpOpenSettingsDir},
+        {ui->laLogDir, HelpLogDir},
+        {ui->pbCopyLogDir, HelpCopyLogDir},
+        {ui->pbOpenLogDir, HelpOpenLogDir},
+        {ui->pbWebpage, HelpWebpage},
+    });
 
     ui->laTitleAndVersion->setText(ui->laTitleAndVersion->text() + QStringLiteral(" (ver. ") + build_id
                                    + QStringLiteral(")"));

@@ -56,15 +56,17 @@ EditSettingsDialog::EditSettingsDialog(QWidget *parent) : QDialog(parent), ui(ne
     ui->cbCopyLogs->setChecked(Settings::copy_logs_when_pdf_generated());
     ui->cbShowDebugInformation->setChecked(Settings::show_debug_info());
 
-    set_tooltip(ui->laLogDirectory, HelpLogDirectory);
-    set_tooltip(ui->pbChangeLogDirectory, HelpLogDirectoryButton);
-    set_tooltip(ui->laPDFDirectory, HelpPdfDirectory);
-    set_tooltip(ui->pbChangePDFDirectory, HelpPdfDirectoryButton);
-    set_tooltip(ui->laHeaderImageFilename, HelpHeaderImage);
-    set_tooltip(ui->pbChangeHeaderImageFile, HelpHeaderImageButton);
-    set_tooltip(ui->sbChartRefreshRate, HelpChartRefreshRate);
-    set_tooltip(ui->cbShowDebugInformation, HelpShowDebugInformation);
-    set_tooltip(ui->cbCopyLogs, HelpCopyLogs);
+    set_tooltips({
+        {ui->laLogDirectory, HelpLogDirectory},
+        {ui->pbChangeLogDirectory, HelpLogDirectoryButton},
+        {ui->laPDFDirectory, HelpPdfDirectory},
+        {ui->pbChangePDFDirectory, HelpPdfDirectoryButton},
+        {ui->laHeaderImageFilename, HelpHeaderImage},
+        {ui->pbChangeHeaderImageFile, HelpHeaderImageButton},
+        {ui->sbChartRefreshRate, HelpChartRefreshRate},
+        {ui->cbShowDebugInformation, HelpShowDebugInformation},
+        {ui->cbCopyLogs, HelpCopyLogs},
+    });
 
     for (QPushButton *button : {ui->pbChangeLogDirectory, ui->pbChangePDFDirectory, ui->pbChangeHeaderImageFile}) {
         const int side = button->minimumSizeHint().height();

@@ -60,3 +60,9 @@ void set_tooltip(QWidget *widget, qint32 id)
     }
     widget->setToolTip(QStringLiteral("<qt>") + it.value() + QStringLiteral("</qt>"));
 }
+
+void set_tooltips(std::initializer_list<QPair<QWidget *, qint32>> tips)
+{
+    for (const auto &tip : tips)
+        set_tooltip(tip.first, tip.second);
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMap>
+#include <QPair>
 #include <QString>
+#include <initializer_list>
 
 class QWidget;
 
@@ -76,3 +78,5 @@ void load_tooltips(const QString &path);
 // Rich-text tooltip of the id, or an error box (and the old tooltip) when the
 // page does not define it.
 void set_tooltip(QWidget *widget, qint32 id);
+// set_tooltip for each widget and id of a table, in its order.
+void set_tooltips(std::initializer_list<QPair<QWidget *, qint32>> tips);

@@ -308,7 +308,7 @@ void TestStation::set_fixed_sizes()
 
 void TestStation::set_tooltips()
 {
-    const QList<QPair<QWidget *, qint32>> tips = {
+    ::set_tooltips({
         {ui->laStationID, HelpStationName},
         {ui->laPhase, HelpPhase},
         {ui->pbStartSkip, HelpStartSkip},
@@ -351,7 +351,5 @@ void TestStation::set_tooltips()
         {ui->laElapsedTime, HelpElapsedTime},
         {ui->pbDeleteProfile, HelpDeleteProfile},
         {&color_combo, HelpStationColor},
-    };
-    for (const auto &tip : tips)
-        set_tooltip(tip.first, tip.second);
+    });
 }
