@@ -61,7 +61,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     load_startup_files();
     ui->setupUi(this);
-    set_tooltip(ui->pbNewTestStation, 62);
+    set_tooltip(ui->pbNewTestStation, HelpAddTestStation);
     create_canvases();
     float_chart_controls();
     lay_out_canvases();
@@ -326,8 +326,7 @@ void MainWindow::slot_close_request(TestStation *test_station)
     station->hide();
     disconnect(this, &MainWindow::sig_blink, station, &TestStation::slot_blink);
     disconnect(station, nullptr, this, nullptr);
-    for (QWidget *widget : station->legend_widgets())
-        widget->setParent(nullptr);
+    station->take_back_legend_widgets();
     station->deleteLater();
     refresh_legend_grid();
     slot_refresh_charts();

@@ -173,8 +173,7 @@ TestStation::~TestStation()
     // again. Its legend widgets come back before anything is torn down, so
     // no parent ever deletes a member.
     blockSignals(true);
-    for (QWidget *widget : legend_widgets())
-        widget->setParent(nullptr);
+    take_back_legend_widgets();
     if (tester) {
         tester->set_state(Kelvane::Off);
         delete tester;
@@ -205,12 +204,12 @@ QString TestStation::charger_port_name() const
     return charger ? charger->port_name() : QString();
 }
 
-QList<QWidget *> TestStation::legend_widgets()
+void TestStation::take_back_legend_widgets()
 {
-    QList<QWidget *> widgets{&color_combo, &all_cycles_checkbox, &serial_number_label};
+    for (QWidget *widget : std::initializer_list<QWidget *>{&color_combo, &all_cycles_checkbox, &serial_number_label})
+        widget->setParent(nullptr);
     for (TestCycle *cycle : qAsConst(cycles))
-        widgets << &cycle->checkbox;
-    return widgets;
+        cycle->checkbox.setParent(nullptr);
 }
 
 void TestStation::fill_color_combo()

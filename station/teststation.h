@@ -44,8 +44,9 @@ public:
     QString charger_port_name() const;
     void fill_color_combo();
     // The widgets this station and its cycles lend to the main window's
-    // legend; they stay members here whatever the legend parents them to.
-    QList<QWidget *> legend_widgets();
+    // legend are members here: they leave the legend's canvas before a
+    // parent could delete them (on close, and in the destructor).
+    void take_back_legend_widgets();
 
     // The phases of a test. The numbers are what the event log and the debug
     // text show, so current_phase stays a plain int that these convert to.
