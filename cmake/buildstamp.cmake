@@ -49,10 +49,14 @@ if(GIT_EXECUTABLE)
   endif()
 endif()
 
-# Month names spelled out here: strftime's would follow the locale.
-string(TIMESTAMP month "%m")
-string(TIMESTAMP day "%d")
-string(TIMESTAMP year "%Y")
+# One reading of the clock: a build running over midnight at a month's end
+# would otherwise stamp a date that never was. SOURCE_DATE_EPOCH, when set,
+# stands for the clock. Month names spelled out here: strftime's would follow
+# the locale.
+string(TIMESTAMP today "%Y;%m;%d")
+list(GET today 0 year)
+list(GET today 1 month)
+list(GET today 2 day)
 math(EXPR month_index "${month} - 1")
 math(EXPR day "${day}")
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)

@@ -24,10 +24,12 @@ QString source_root()
 
 // Runs the program in the folder; false when it cannot run or fails. Its
 // standard output, trimmed, goes to out.
-bool run(const QString &program, const QStringList &arguments, const QString &folder, QString *out = nullptr)
+bool run(const QString &program, const QStringList &arguments, const QString &folder, QString *out = nullptr,
+         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
@@ -58,16 +60,19 @@ private:
 
     QString stamp_path() const { return dir.filePath(QStringLiteral("buildstamp.h")); }
 
-    // Runs the stamp script on the folder; the header it wrote.
-    QString write_stamp(const QString &folder)
+    // Runs the stamp script on the folder, in the environment and behind the
+    // launcher's words when there are any; the header it wrote.
+    QString write_stamp(const QString &folder,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                        QStringList launcher = QStringList())
     {
         const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
         const QString git_path = QStandardPaths::findExecutable(QStringLiteral("git"));
-        if (!run(cmake,
-                 {QStringLiteral("-DSOURCE_DIR=") + folder, QStringLiteral("-DGIT_EXECUTABLE=") + git_path,
-                  QStringLiteral("-DOUTPUT=") + stamp_path(), QStringLiteral("-P"),
-                  source_root() + QStringLiteral("/cmake/buildstamp.cmake")},
-                 folder))
+        launcher << cmake << QStringLiteral("-DSOURCE_DIR=") + folder << QStringLiteral("-DGIT_EXECUTABLE=") + git_path
+                 << QStringLiteral("-DOUTPUT=") + stamp_path() << QStringLiteral("-P")
+                 << source_root() + QStringLiteral("/cmake/buildstamp.cmake");
+        const QString program = launcher.takeFirst();
+        if (!run(program, launcher, folder, nullptr, environment))
             return QString();
         QFile file(stamp_path());
         if (!file.open(QIODevice::ReadOnly))
@@ -78,6 +83,22 @@ private:
     static QString stamped_id(const QString &header)
     {
         return QRegularExpression(QStringLiteral("#define BT_BUILD_ID \"([^\"]*)\"")).match(header).captured(1);
+    }
+
+    static QString stamped_date(const QString &header)
+    {
+        return QRegularExpression(QStringLiteral("#define BT_BUILD_DATE \"([^\"]*)\"")).match(header).captured(1);
+    }
+
+    // The stamp's environment with its clock read in UTC, and without a
+    // reproducible build's date that the suite may have been given.
+    static QProcessEnvironment utc_environment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+        // POSIX form: needs no time zone files.
+        environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC0"));
+        return environment;
     }
 
 private slots:
@@ -168,6 +189,66 @@ private slots:
         QVERIFY(git({QStringLiteral("rev-parse"), QStringLiteral("--short=7"), QStringLiteral("HEAD")}, repo, &second));
         QVERIFY(second != first);
         QCOMPARE(stamped_id(write_stamp(repo)), second);
+    }
+
+    void script_writes_the_day_of_its_clock_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one-digit day") << QDate(2026, 12, 6) << QStringLiteral("Dec 6 2026");
+        QTest::newRow("two-digit day") << QDate(2026, 3, 17) << QStringLiteral("Mar 17 2026");
+        QTest::newRow("new year") << QDate(2027, 1, 1) << QStringLiteral("Jan 1 2027");
+        QTest::newRow("end of january") << QDate(2026, 1, 31) << QStringLiteral("Jan 31 2026");
+        QTest::newRow("end of april") << QDate(2026, 4, 30) << QStringLiteral("Apr 30 2026");
+        QTest::newRow("leap day") << QDate(2028, 2, 29) << QStringLiteral("Feb 29 2028");
+        QTest::newRow("new year's eve") << QDate(2026, 12, 31) << QStringLiteral("Dec 31 2026");
+        // 08 and 09 are no octal numbers.
+        QTest::newRow("august 9") << QDate(2026, 8, 9) << QStringLiteral("Aug 9 2026");
+        QTest::newRow("september 8") << QDate(2026, 9, 8) << QStringLiteral("Sep 8 2026");
+    }
+
+    void script_writes_the_day_of_its_clock()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, expected);
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
+            QSKIP("cmake is not installed");
+        const QString plain = dir.filePath(QStringLiteral("dated"));
+        QVERIFY(QDir().mkpath(plain));
+        // The reproducible-builds clock, which CMake reads in place of its own.
+        QProcessEnvironment environment = utc_environment();
+        environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"),
+                           QString::number(QDateTime(day, QTime(12, 0), Qt::UTC).toSecsSinceEpoch()));
+        const QString header = write_stamp(plain, environment);
+        QCOMPARE(stamped_date(header), expected);
+    }
+
+    void script_reads_the_clock_once()
+    {
+        const QString faketime = QStandardPaths::findExecutable(QStringLiteral("faketime"));
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() || faketime.isEmpty())
+            QSKIP("cmake or faketime is not installed");
+        const QString plain = dir.filePath(QStringLiteral("clocked"));
+        QVERIFY(QDir().mkpath(plain));
+        // Every reading of this clock is a year, a month and a day or so later
+        // than the one before, so a date put together from two readings is
+        // none of the readings.
+        const QDateTime start(QDate(2026, 1, 31), QTime(12, 0), Qt::UTC);
+        const qint64 step = 398 * 24 * 3600;
+        const QString clock = QLatin1Char('@') + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              + QStringLiteral(" i") + QString::number(step);
+        QProcessEnvironment environment = utc_environment();
+        // Only the wall clock leaps: the waits for git go by the other one.
+        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        const QString date = stamped_date(write_stamp(plain, environment, {faketime, QStringLiteral("-f"), clock}));
+        QVERIFY2(!date.isEmpty(), qPrintable(clock));
+        // CMake may read the clock for itself before the script does.
+        QStringList readings;
+        for (int i = 0; i < 64; ++i)
+            readings << QLocale::c().toString(start.addSecs(i * step).date(), date_format);
+        QVERIFY2(readings.contains(date),
+                 qPrintable(date + QStringLiteral(" is none of the readings ") + readings.mid(0, 3).join(QStringLiteral(", "))
+                            + QStringLiteral(" and on")));
     }
 
     void script_leaves_an_unchanged_stamp_alone()
