@@ -69,7 +69,8 @@ public:
     // Rebuilds the legend on legend_canvas and sets legend_width.
     void refresh_legend_grid();
     // Physical dots per inch of the screen, or the canvas's own without one
-    // (the last monitor unplugged, some remote sessions).
+    // (the last monitor unplugged, some remote sessions): its physical, else
+    // its logical resolution, else 96.
     static double chart_dpi(const QScreen *screen, const QWidget *canvas);
 
 signals:

@@ -85,6 +85,28 @@ int count_colour(const QImage &image, const QColor &colour)
     return count;
 }
 
+// A canvas that reports the resolutions it is given, 0 for none, as a
+// widget may when there is no screen at all.
+class DpiCanvas : public QWidget
+{
+public:
+    DpiCanvas(int physical, int logical) : physical(physical), logical(logical) {}
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        if (metric == PdmPhysicalDpiX)
+            return physical;
+        if (metric == PdmDpiX)
+            return logical;
+        return QWidget::metric(metric);
+    }
+
+private:
+    int physical;
+    int logical;
+};
+
 } // namespace
 
 class TestMainWindowCharts : public QObject
@@ -618,9 +640,9 @@ private slots:
         }
     }
 
-    // Without a screen (the last monitor unplugged, some remote sessions)
-    // the charts take the canvas's own resolution.
-    void dpi_without_a_screen()
+    // With a screen the charts take its resolution; the window's own canvas
+    // reports one of its own too.
+    void dpi_of_the_screen()
     {
         const QWidget *canvas = window->voltage_canvas;
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -628,6 +650,29 @@ private slots:
         QCOMPARE(MainWindow::chart_dpi(screen, canvas), screen->physicalDotsPerInch());
         QCOMPARE(MainWindow::chart_dpi(nullptr, canvas), double(canvas->physicalDpiX()));
         QVERIFY(MainWindow::chart_dpi(nullptr, canvas) > 0);
+    }
+
+    // Without a screen (the last monitor unplugged, some remote sessions)
+    // the charts take the canvas's physical resolution, else its logical
+    // one, else 96: never 0.
+    void dpi_without_a_screen_data()
+    {
+        QTest::addColumn<int>("physical");
+        QTest::addColumn<int>("logical");
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("physical dpi reported") << 110 << 72 << 110.0;
+        QTest::newRow("only logical dpi reported") << 0 << 72 << 72.0;
+        QTest::newRow("neither reported") << 0 << 0 << 96.0;
+    }
+    void dpi_without_a_screen()
+    {
+        QFETCH(int, physical);
+        QFETCH(int, logical);
+        QFETCH(double, dpi);
+        const DpiCanvas canvas(physical, logical);
+        QCOMPARE(canvas.physicalDpiX(), physical);
+        QCOMPARE(canvas.logicalDpiX(), logical);
+        QCOMPARE(MainWindow::chart_dpi(nullptr, &canvas), dpi);
     }
 };
 
