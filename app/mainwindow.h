@@ -30,8 +30,8 @@ public:
     // Loads the settings, the profiles and the tooltips first; ends the
     // process with exit code 1 when the settings or the profiles do not load.
     explicit MainWindow(QWidget *parent = nullptr);
-    // Deletes every remaining station, closed ones still waiting for the
-    // event loop too (each commands its tester off).
+    // Deletes every open station; closed ones still waiting for the event
+    // loop go with the column. Each commands its tester off.
     ~MainWindow() override;
 
     Ui_MainWindow *ui;

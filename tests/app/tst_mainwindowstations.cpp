@@ -207,13 +207,21 @@ private slots:
         }
         QCOMPARE(test_stations, QList<TestStation *>{preview});
         QVERIFY(guard_a && guard_b);
+        // Nothing was commanded yet: a line from the running tester comes
+        // back with it still discharging.
+        SimulatedTester &running = sim_of(QStringLiteral("COM5"));
+        QVERIFY(send_tester_line(running, *a->tester, 1000));
+        QVERIFY(guard_a);
+        QCOMPARE(running.state_letter, 'D');
+        const int offs = running.command_count('O');
         window->close();
         window.reset();
         QVERIFY(!guard_a && !guard_b && !guard_preview);
         QVERIFY(test_stations.isEmpty());
         QVERIFY(QTest::qWaitFor([&] {
-            return sim_of(QStringLiteral("COM5")).state_letter == 'O' && sim_of(QStringLiteral("COM6")).state_letter == 'O';
+            return running.state_letter == 'O' && sim_of(QStringLiteral("COM6")).state_letter == 'O';
         }, 5000));
+        QCOMPARE(running.command_count('O'), offs + 1);
     }
 
     // Closing the window over running tests asks once, as a station's own
