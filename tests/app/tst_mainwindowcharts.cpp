@@ -11,6 +11,7 @@
 #include "support/recordingdevice.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/tooltiptext.h"
 #include "support/windowdriver.h"
 #include "support/windowstations.h"
 
@@ -403,6 +404,40 @@ private slots:
         QCOMPARE(marker.rects.first(), QRectF(q.x() - 3, q.y() - 3, 6, 6));
         QCOMPARE(marker.brush.color(), red);
         QCOMPARE(marker.pen.color(), red);
+    }
+
+    // Markup in the serial number or in a series name reads, once the
+    // tooltip shows, as it stands.
+    void tooltip_shows_markup_as_it_stands_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("name");  // empty: the one the chart gives
+        QTest::newRow("serial number") << "<b>1</b>" << QString();
+        QTest::newRow("series name") << "SN-42" << "<b>1</b>";
+    }
+    void tooltip_shows_markup_as_it_stands()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, name);
+        TestStation *station = known_station();
+        station->serial_number_label.setText(serial);
+        PaintBox *canvas = window->voltage_canvas;
+        Series &series = station->cycles.first()->voltage_series;
+        paint(canvas);
+        put_cursor(canvas, series.to_pixel(1.234567, 12.6));
+        if (name.isEmpty()) {
+            name = station->name() + QStringLiteral(":1");
+            paint(canvas);
+        } else {
+            // A paint names the series afresh; the search takes whatever
+            // name the series has.
+            series.name = name;
+            RecordingDevice device(canvas->size());
+            QPainter painter(&device);
+            window->show_nearest_point(&painter, {&series}, MainWindow::VoltageKind, canvas, &voltage_chart);
+        }
+        const QString expected = name + QLatin1Char('\n') + serial + QStringLiteral("\n1.23457 Ah, 12.6 V");
+        QCOMPARE(tooltip_as_shown(canvas->toolTip()), expected);
     }
 
     // Equal distances: the earlier station in name order, the earlier cycle,
