@@ -188,12 +188,13 @@ void MainWindow::set_title_and_maximise()
 MainWindow::~MainWindow()
 {
     // The stations first, each taking itself out of the list: their legend
-    // widgets sit on the legend canvas but belong to them. Then the shared
-    // labels leave the canvases, and the canvases go with the window.
+    // widgets sit on the legend canvas but belong to them. Closed ones whose
+    // deletion still waits for the event loop have handed theirs back and
+    // hold nothing of the window's; they go with the column, and switch their
+    // testers off as they go. Then the shared labels leave the canvases, and
+    // the canvases go with the window.
     while (!test_stations.isEmpty())
         delete test_stations.first();
-    // Closed ones whose deletion still waits for the event loop.
-    qDeleteAll(findChildren<TestStation *>());
     for (QWidget *canvas : {static_cast<QWidget *>(lower_canvas), static_cast<QWidget *>(legend_canvas)}) {
         for (QWidget *child : canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             if (child->property(shared_widget_property).toBool())

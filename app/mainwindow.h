@@ -30,8 +30,8 @@ public:
     // Loads the settings, the profiles and the tooltips first; ends the
     // process with exit code 1 when the settings or the profiles do not load.
     explicit MainWindow(QWidget *parent = nullptr);
-    // Deletes every remaining station, closed ones still waiting for the
-    // event loop too (each commands its tester off).
+    // Deletes every open station; closed ones still waiting for the event
+    // loop go with the column. Each commands its tester off.
     ~MainWindow() override;
 
     Ui_MainWindow *ui;
@@ -69,7 +69,8 @@ public:
     // Rebuilds the legend on legend_canvas and sets legend_width.
     void refresh_legend_grid();
     // Physical dots per inch of the screen, or the canvas's own without one
-    // (the last monitor unplugged, some remote sessions).
+    // (the last monitor unplugged, some remote sessions): its physical, else
+    // its logical resolution, else 96.
     static double chart_dpi(const QScreen *screen, const QWidget *canvas);
 
 signals:

@@ -22,6 +22,8 @@ namespace {
 
 const QString current_chart_text = QStringLiteral("Current");
 const QString ir_chart_text = QStringLiteral("RBatt");
+// The customary desktop resolution, for a canvas that reports none.
+constexpr int fallback_dpi = 96;
 
 Series &series_of_kind(TestCycle &cycle, char kind)
 {
@@ -145,7 +147,15 @@ void MainWindow::paint_chart(QPainter *painter, QRect bounds, char kind, LineCha
 
 double MainWindow::chart_dpi(const QScreen *screen, const QWidget *canvas)
 {
-    return screen ? screen->physicalDotsPerInch() : canvas->physicalDpiX();
+    if (screen)
+        return screen->physicalDotsPerInch();
+    // With no screen at all the canvas may know no resolution either; 0
+    // would lay the chart out with ticks and markers of no size.
+    if (canvas->physicalDpiX() > 0)
+        return canvas->physicalDpiX();
+    if (canvas->logicalDpiX() > 0)
+        return canvas->logicalDpiX();
+    return fallback_dpi;
 }
 
 QList<Series *> MainWindow::collect_chart_series(char kind)

@@ -107,9 +107,15 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::newRow("new station, preview") << Which::NewStationPreview << QString();
         QTest::newRow("new station, tester's port chosen") << Which::NewStationTester << "cbPort";
+        QTest::newRow("new station, on Refresh Port List") << Which::NewStationTester << "pbRefreshPortList";
         QTest::newRow("settings") << Which::Settings << QString();
         QTest::newRow("settings, refresh rate typed") << Which::Settings << "sbChartRefreshRate";
+        QTest::newRow("settings, on the log directory chooser") << Which::Settings << "pbChangeLogDirectory";
+        QTest::newRow("settings, on the PDF directory chooser") << Which::Settings << "pbChangePDFDirectory";
+        QTest::newRow("settings, on the header image chooser") << Which::Settings << "pbChangeHeaderImageFile";
         QTest::newRow("about") << Which::About << QString();
+        for (const char *button : {"pbCopySettingsDir", "pbOpenSettingsDir", "pbCopyLogDir", "pbOpenLogDir", "pbWebpage"})
+            QTest::newRow(qPrintable(QStringLiteral("about, on %1").arg(QLatin1String(button)))) << Which::About << button;
         QTest::newRow("font debug") << Which::FontDebug << QString();
         QTest::newRow("font debug, sample text typed") << Which::FontDebug << "leText";
     }

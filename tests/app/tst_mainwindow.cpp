@@ -22,8 +22,10 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QtTest>
 #include <map>
@@ -422,7 +424,7 @@ private slots:
 
     // The station column may grow to the panel width plus what the frame
     // and the scroll area take besides the viewport: their margins and the
-    // vertical scroll bar.
+    // vertical scroll bar. Grown so far, it shows the whole panel and no more.
     void station_column_width_data()
     {
         QTest::addColumn<int>("stored");
@@ -442,9 +444,19 @@ private slots:
         const int panel = stored ? stored : window->width() / 2;
         QCOMPARE(ui.frNewStation->minimumWidth(), panel);
         QCOMPARE(ui.frNewStation->maximumWidth(), panel);
-        const int extra = ui.fr_left->width() - ui.scrollArea->viewport()->width();
-        QVERIFY(extra >= ui.scrollArea->verticalScrollBar()->width() + 2 * ui.scrollArea->frameWidth());
-        QCOMPARE(ui.fr_left->maximumWidth(), panel + extra);
+        // What the form and the style put beside the viewport: the frame's
+        // border and margins, the scroll area's border, the scroll bar (always
+        // shown) and, where the style frames the viewport alone, the gap to it.
+        QScrollArea *area = ui.scrollArea;
+        const QStyle *style = area->style();
+        const QMargins margins = ui.fr_left->layout()->contentsMargins();
+        int beside = 2 * ui.fr_left->frameWidth() + margins.left() + margins.right() + 2 * area->frameWidth()
+                     + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+        if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, area))
+            beside += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, area);
+        QCOMPARE(ui.fr_left->maximumWidth(), panel + beside);
+        QCOMPARE(ui.fr_left->width(), panel + beside);
+        QCOMPARE(area->viewport()->width(), panel);
     }
 
     // The caption stands left of the chart selector, centred on it vertically.

@@ -11,6 +11,7 @@
 #include "support/recordingdevice.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/tooltiptext.h"
 #include "support/windowdriver.h"
 #include "support/windowstations.h"
 
@@ -84,6 +85,28 @@ int count_colour(const QImage &image, const QColor &colour)
             count += image.pixelColor(x, y) == colour;
     return count;
 }
+
+// A canvas that reports the resolutions it is given, 0 for none, as a
+// widget may when there is no screen at all.
+class DpiCanvas : public QWidget
+{
+public:
+    DpiCanvas(int physical, int logical) : physical(physical), logical(logical) {}
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        if (metric == PdmPhysicalDpiX)
+            return physical;
+        if (metric == PdmDpiX)
+            return logical;
+        return QWidget::metric(metric);
+    }
+
+private:
+    int physical;
+    int logical;
+};
 
 } // namespace
 
@@ -383,6 +406,40 @@ private slots:
         QCOMPARE(marker.pen.color(), red);
     }
 
+    // Markup in the serial number or in a series name reads, once the
+    // tooltip shows, as it stands.
+    void tooltip_shows_markup_as_it_stands_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("name");  // empty: the one the chart gives
+        QTest::newRow("serial number") << "<b>1</b>" << QString();
+        QTest::newRow("series name") << "SN-42" << "<b>1</b>";
+    }
+    void tooltip_shows_markup_as_it_stands()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, name);
+        TestStation *station = known_station();
+        station->serial_number_label.setText(serial);
+        PaintBox *canvas = window->voltage_canvas;
+        Series &series = station->cycles.first()->voltage_series;
+        paint(canvas);
+        put_cursor(canvas, series.to_pixel(1.234567, 12.6));
+        if (name.isEmpty()) {
+            name = station->name() + QStringLiteral(":1");
+            paint(canvas);
+        } else {
+            // A paint names the series afresh; the search takes whatever
+            // name the series has.
+            series.name = name;
+            RecordingDevice device(canvas->size());
+            QPainter painter(&device);
+            window->show_nearest_point(&painter, {&series}, MainWindow::VoltageKind, canvas, &voltage_chart);
+        }
+        const QString expected = name + QLatin1Char('\n') + serial + QStringLiteral("\n1.23457 Ah, 12.6 V");
+        QCOMPARE(tooltip_as_shown(canvas->toolTip()), expected);
+    }
+
     // Equal distances: the earlier station in name order, the earlier cycle,
     // the earlier point.
     void tie_goes_to_the_first_data()
@@ -618,9 +675,9 @@ private slots:
         }
     }
 
-    // Without a screen (the last monitor unplugged, some remote sessions)
-    // the charts take the canvas's own resolution.
-    void dpi_without_a_screen()
+    // With a screen the charts take its resolution; the window's own canvas
+    // reports one of its own too.
+    void dpi_of_the_screen()
     {
         const QWidget *canvas = window->voltage_canvas;
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -628,6 +685,29 @@ private slots:
         QCOMPARE(MainWindow::chart_dpi(screen, canvas), screen->physicalDotsPerInch());
         QCOMPARE(MainWindow::chart_dpi(nullptr, canvas), double(canvas->physicalDpiX()));
         QVERIFY(MainWindow::chart_dpi(nullptr, canvas) > 0);
+    }
+
+    // Without a screen (the last monitor unplugged, some remote sessions)
+    // the charts take the canvas's physical resolution, else its logical
+    // one, else 96: never 0.
+    void dpi_without_a_screen_data()
+    {
+        QTest::addColumn<int>("physical");
+        QTest::addColumn<int>("logical");
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("physical dpi reported") << 110 << 72 << 110.0;
+        QTest::newRow("only logical dpi reported") << 0 << 72 << 72.0;
+        QTest::newRow("neither reported") << 0 << 0 << 96.0;
+    }
+    void dpi_without_a_screen()
+    {
+        QFETCH(int, physical);
+        QFETCH(int, logical);
+        QFETCH(double, dpi);
+        const DpiCanvas canvas(physical, logical);
+        QCOMPARE(canvas.physicalDpiX(), physical);
+        QCOMPARE(canvas.logicalDpiX(), logical);
+        QCOMPARE(MainWindow::chart_dpi(nullptr, &canvas), dpi);
     }
 };
 

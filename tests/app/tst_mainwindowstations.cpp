@@ -185,6 +185,63 @@ private slots:
         paint(window->voltage_canvas);
     }
 
+    // The abort question runs the event loop. Meanwhile the station's Close
+    // is pressed again and answered OK, and the loop deletes the station;
+    // whatever the first question's answer, it then finds nothing to close.
+    void station_gone_while_the_question_is_open_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << int(QMessageBox::Ok);
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel);
+    }
+    void station_gone_while_the_question_is_open()
+    {
+        QFETCH(int, answer);
+        make_window();
+        TestStation *other = add_station();
+        TestStation *station = running_station(QStringLiteral("COM5"), TestStation::Discharging, 2);
+        QVERIFY(other && station);
+        QPointer<TestStation> guard(station);
+        QList<QPointer<QWidget>> widgets;
+        for (QWidget *widget : legend_widgets(station))
+            widgets << widget;
+        QVBoxLayout *column = window->ui->verticalLayout;
+        const int column_items = column->count();
+
+        ModalAnswerer answerer;
+        answerer.answer(QMessageBox::StandardButton(answer));
+        int second_questions = -1;
+        bool deleted_meanwhile = false;
+        answerer.box_inspector = [&](QMessageBox *) {
+            if (second_questions >= 0)
+                return;
+            {
+                // This answerer is busy with the first question.
+                ModalAnswerer second;
+                second.answer(QMessageBox::Ok);
+                station->ui->pbClose->click();
+                second_questions = second.seen();
+            }
+            deleted_meanwhile = QTest::qWaitFor([&] { return !guard; }, 5000);
+        };
+        QTest::mouseClick(station->ui->pbClose, Qt::LeftButton);
+        QCOMPARE(answerer.seen(), 1);
+        QCOMPARE(second_questions, 1);
+        QVERIFY(deleted_meanwhile);
+
+        QCOMPARE(test_stations, QList<TestStation *>{other});
+        QCOMPARE(column->count(), column_items - 1);
+        QCOMPARE(column->itemAt(0)->widget(), static_cast<QWidget *>(other));
+        QCOMPARE(column->itemAt(1)->widget(), static_cast<QWidget *>(window->ui->frNewStation));
+        for (const QPointer<QWidget> &widget : widgets)
+            QVERIFY(!widget);
+        QVERIFY(window->legend_canvas->isAncestorOf(&other->color_combo));
+        QVERIFY(QTest::qWaitFor([&] { return sim_of(QStringLiteral("COM5")).state_letter == 'O'; }, 5000));
+        window->refresh_legend_grid();
+        QVERIFY(window->legend_canvas->isAncestorOf(&other->serial_number_label));
+        paint(window->voltage_canvas);
+    }
+
     // The window goes while the closes it was asked for wait for the event
     // loop: every station goes with it and every tester is switched off.
     void closing_the_window_with_closes_pending()
@@ -207,13 +264,21 @@ private slots:
         }
         QCOMPARE(test_stations, QList<TestStation *>{preview});
         QVERIFY(guard_a && guard_b);
+        // Nothing was commanded yet: a line from the running tester comes
+        // back with it still discharging.
+        SimulatedTester &running = sim_of(QStringLiteral("COM5"));
+        QVERIFY(send_tester_line(running, *a->tester, 1000));
+        QVERIFY(guard_a);
+        QCOMPARE(running.state_letter, 'D');
+        const int offs = running.command_count('O');
         window->close();
         window.reset();
         QVERIFY(!guard_a && !guard_b && !guard_preview);
         QVERIFY(test_stations.isEmpty());
         QVERIFY(QTest::qWaitFor([&] {
-            return sim_of(QStringLiteral("COM5")).state_letter == 'O' && sim_of(QStringLiteral("COM6")).state_letter == 'O';
+            return running.state_letter == 'O' && sim_of(QStringLiteral("COM6")).state_letter == 'O';
         }, 5000));
+        QCOMPARE(running.command_count('O'), offs + 1);
     }
 
     // Closing the window over running tests asks once, as a station's own

@@ -13,6 +13,7 @@
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
+#include "support/tooltiptext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ enum class Place {
     StationStatusLine,
     LegendSerialNumber,
     SettingsLogDirectory,
+    AboutSettingsDirectory,
     AboutLogDirectory,
     NewStationWaitingText,
     FontDebugSample
@@ -92,6 +94,7 @@ private slots:
         QTest::newRow("station status line") << Place::StationStatusLine;
         QTest::newRow("legend serial number") << Place::LegendSerialNumber;
         QTest::newRow("settings log directory") << Place::SettingsLogDirectory;
+        QTest::newRow("about settings directory") << Place::AboutSettingsDirectory;
         QTest::newRow("about log directory") << Place::AboutLogDirectory;
         QTest::newRow("new station waiting text") << Place::NewStationWaitingText;
         QTest::newRow("font debug sample") << Place::FontDebugSample;
@@ -137,6 +140,14 @@ private slots:
             Settings::set_log_directory(expected);
             EditSettingsDialog dialog;
             seen = shown(dialog.findChild<QLabel *>("laLogDirectory"));
+            break;
+        }
+        case Place::AboutSettingsDirectory: {
+            // The environment puts its own directory back when it goes.
+            Settings::set_directory_override(environment->path(markup));
+            expected = QStringLiteral("Settings Dir: ") + environment->path(markup);
+            About about;
+            seen = shown(about.findChild<QLabel *>("laSettingsDir"));
             break;
         }
         case Place::AboutLogDirectory: {
@@ -198,12 +209,7 @@ private slots:
         }
         if (!Qt::mightBeRichText(text))
             QCOMPARE(tip, text);
-        QTextDocument shown;
-        if (Qt::mightBeRichText(tip))
-            shown.setHtml(tip);
-        else
-            shown.setPlainText(tip);
-        QCOMPARE(shown.toPlainText(), text);
+        QCOMPARE(tooltip_as_shown(tip), text);
     }
 
     // Texts of the application's own that are meant as rich text stay so.
