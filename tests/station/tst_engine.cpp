@@ -252,29 +252,42 @@ private slots:
     }
 
     // A closing station commands its tester Off, and the letter reaches it
-    // although the port cannot take it at once.
+    // although the port cannot take it at once. A line that comes meanwhile
+    // is read while the link waits, and must reach no one: the station is
+    // half torn down.
     void closing_a_station_stops_the_tester_data()
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<char>("letter");
-        QTest::newRow("charging") << int(TestStation::Charging) << 'C';
-        QTest::newRow("discharging") << int(TestStation::Discharging) << 'D';
+        QTest::addColumn<bool>("line_waiting");
+        QTest::newRow("charging") << int(TestStation::Charging) << 'C' << false;
+        QTest::newRow("discharging") << int(TestStation::Discharging) << 'D' << false;
+        QTest::newRow("charging, a line waiting") << int(TestStation::Charging) << 'C' << true;
+        QTest::newRow("discharging, a line waiting") << int(TestStation::Discharging) << 'D' << true;
     }
 
     void closing_a_station_stops_the_tester()
     {
         QFETCH(int, phase);
         QFETCH(char, letter);
+        QFETCH(bool, line_waiting);
         station->switch_phase(phase, QStringLiteral("User clicked 'Start'."));
         QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, letter, 5000);
+        const QStringList data_log = data_lines();
+        QSignalSpy measurements(link, &Kelvane::sig_measurement);
         // More than the pseudo-terminal holds: the Off letter queues behind it.
         sim->stop_reading();
         link->send_command(QByteArray(256 * 1024, '.'));
+        if (line_waiting)
+            sim->send_status();
         sim->read_on_thread(50);
         station.reset();
         sim->finish_reading();
         QCOMPARE(sim->state_letter, 'O');
         QVERIFY(sim->received.endsWith('O'));
+        // The station's slot would have written the line to the data log.
+        QCOMPARE(data_lines(), data_log);
+        QCOMPARE(measurements.count(), 0);
     }
 
     void without_a_data_log_nothing_is_recorded_or_switched()
