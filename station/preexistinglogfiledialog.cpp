@@ -24,7 +24,7 @@ void PreexistingLogFileDialog::choose(char letter)
     ui->pbConfirm->setEnabled(true);
     // Enter confirms a choice that keeps the old log; deleting it takes a
     // click on Confirm.
-    ui->pbConfirm->setDefault(letter != 'O');
+    ui->pbConfirm->setDefault(letter != Overwrite);
 }
 
 void PreexistingLogFileDialog::on_rbAppend_clicked()

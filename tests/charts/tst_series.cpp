@@ -412,16 +412,82 @@ private slots:
         QCOMPARE(image.pixelColor(c + QPoint(-2, -1)), QColor(Qt::red));
     }
 
+    // Points far off the plot, on every side, drawn on the 200 x 120 image:
+    // the line runs from the image's left edge along y 60 to (50, 60), up
+    // and off, down through the whole height at x 70, up again to
+    // (100, 60) and along y 60 off to the right; the dots show at (50, 60)
+    // and (100, 60) only. `ink` is where the drawing must show, as
+    // horizontal and vertical runs, cut to the clip; every pixel drawn
+    // lies within `reach` of it and none outside the clip. Dots are drawn
+    // clipped only, as the chart draws them: the raster engine marks the
+    // device's edge for a dot a billion pixels off.
+    void far_points_draw_safely_data()
+    {
+        QTest::addColumn<bool>("points_mode");
+        QTest::addColumn<QRect>("clip"); // null: no clip
+        QTest::addColumn<QVector<QLine>>("ink");
+        QTest::addColumn<int>("reach");
+        const QRect plot(20, 15, 160, 90);
+        const QVector<QLine> line{{-1000, 60, 50, 60}, {50, 60, 50, -1000}, {70, -1000, 70, 1000},
+                                  {100, 1000, 100, 60}, {100, 60, 1000, 60}};
+        const QVector<QLine> dots{{50, 60, 50, 60}, {100, 60, 100, 60}};
+        QTest::newRow("line in the plot") << false << plot << line << 1;
+        QTest::newRow("line over the image") << false << QRect() << line << 1;
+        QTest::newRow("dots in the plot") << true << plot << dots << 4;
+    }
+
     void far_points_draw_safely()
     {
-        Axes axes;
-        const Series s = make_series(axes, {{0.1, 1}, {0.2, inf}, {0.3, -1e300}, {0.4, 2}});
-        QImage image(200, 100, QImage::Format_RGB32);
+        QFETCH(bool, points_mode);
+        QFETCH(QRect, clip);
+        QFETCH(QVector<QLine>, ink);
+        QFETCH(int, reach);
+        Axes axes = image_axes();
+        const Series s = make_series(
+            axes, {{-1e9, 0.5}, {0.25, 0.5}, {0.3, inf}, {0.4, -1e300}, {0.5, 0.5}, {1e9, 0.5}});
+        QImage image(200, 120, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        s.draw(&painter, false, 0, 3, 96, false);
-        s.draw(&painter, true, 0, 3, 96, false);
+        if (!clip.isNull())
+            painter.setClipRect(clip);
+        s.draw(&painter, points_mode, 0, 3, 96, false);
         painter.end();
+
+        const QRect area = clip.isNull() ? image.rect() : clip;
+        QImage wanted(image.size(), QImage::Format_Mono);
+        wanted.fill(0);
+        for (const QLine &run : ink) {
+            const QRect cut = QRect(run.p1(), run.p2()).normalized() & area;
+            for (int y = cut.top(); y <= cut.bottom(); ++y)
+                for (int x = cut.left(); x <= cut.right(); ++x)
+                    wanted.setPixel(x, y, 1);
+        }
+        const auto any_within = [](const QImage &picture, QPoint at, int distance, auto &&test) {
+            const QRect near = QRect(at - QPoint(distance, distance), at + QPoint(distance, distance))
+                               & picture.rect();
+            for (int y = near.top(); y <= near.bottom(); ++y)
+                for (int x = near.left(); x <= near.right(); ++x)
+                    if (test(picture, QPoint(x, y)))
+                        return true;
+            return false;
+        };
+        const auto drawn = [](const QImage &picture, QPoint at) {
+            return picture.pixel(at) != qRgb(255, 255, 255);
+        };
+        const auto inked = [](const QImage &picture, QPoint at) { return picture.pixelIndex(at) == 1; };
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint at(x, y);
+                if (drawn(image, at)) {
+                    QVERIFY2(area.contains(at) && any_within(wanted, at, reach, inked),
+                             qPrintable(QStringLiteral("stray pixel at %1, %2").arg(x).arg(y)));
+                }
+                if (inked(wanted, at)) {
+                    QVERIFY2(any_within(image, at, 1, drawn),
+                             qPrintable(QStringLiteral("nothing drawn at %1, %2").arg(x).arg(y)));
+                }
+            }
+        }
     }
 
     // Vertices are mapped in blocks; values far off the plot or not numbers

@@ -308,19 +308,24 @@ private slots:
     void status_text_age_data()
     {
         QTest::addColumn<int>("age_s");
+        QTest::addColumn<int>("wall_step_s"); // the wall clock alone moves by this meanwhile
         QTest::addColumn<QString>("text");
-        QTest::newRow("seconds") << 7 << QStringLiteral("07s ago: x");
-        QTest::newRow("minutes") << 187 << QStringLiteral("03m 07s ago: x");
-        QTest::newRow("hours") << 3600 << QStringLiteral("01h 00m 00s ago: x");
-        QTest::newRow("days") << 2 * 86400 + 187 << QStringLiteral("2d 00h 03m 07s ago: x");
+        QTest::newRow("seconds") << 7 << 0 << QStringLiteral("07s ago: x");
+        QTest::newRow("minutes") << 187 << 0 << QStringLiteral("03m 07s ago: x");
+        QTest::newRow("hours") << 3600 << 0 << QStringLiteral("01h 00m 00s ago: x");
+        QTest::newRow("days") << 2 * 86400 + 187 << 0 << QStringLiteral("2d 00h 03m 07s ago: x");
+        QTest::newRow("seconds, wall clock an hour on") << 7 << 3600 << QStringLiteral("07s ago: x");
+        QTest::newRow("minutes, wall clock an hour back") << 187 << -3600 << QStringLiteral("03m 07s ago: x");
     }
 
     void status_text_age()
     {
         QFETCH(int, age_s);
+        QFETCH(int, wall_step_s);
         QFETCH(QString, text);
         send_line("x");
         Clock::advance_ms(qint64(age_s) * 1000);
+        Clock::step_wall_ms(wall_step_s * qint64(1000));
         QCOMPARE(link->status_text(), text);
     }
 

@@ -162,6 +162,59 @@ private slots:
         }
     }
 
+    // Enter takes a question's default, which must keep things as they
+    // are: nothing starts, and a running test goes on without a file chooser.
+    void enter_answers_no_data()
+    {
+        QTest::addColumn<bool>("running");  // a test under way, and Load Log clicked
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<double>("cutoff");
+        QTest::addColumn<int>("charge_time");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("serial number not edited")
+            << false << false << 19.0 << 3600 << "Confirm"
+            << "Warning: Serial number has not been edited. Continue anyway?";
+        QTest::newRow("cutoff below 1 V")
+            << false << true << 0.5 << 3600 << "Warning" << "Low-voltage cutoff is < 1v. Continue anyway?";
+        QTest::newRow("charge time below a minute")
+            << false << true << 19.0 << 30 << "Warning" << "Max charge time is < 1 minute. Continue anyway?";
+        QTest::newRow("loading a log during a test")
+            << true << true << 19.0 << 3600 << "Confirmation"
+            << "Loading a log file will terminate the current test. Continue anyway?";
+    }
+
+    void enter_answers_no()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, edited);
+        QFETCH(double, cutoff);
+        QFETCH(int, charge_time);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        station->serial_number_edited = edited;
+        station->low_voltage_cutoff = cutoff;
+        station->max_charge_time_s = charge_time;
+        answerer->press_enter = true;
+        QTemporaryDir elsewhere;
+        if (running) {
+            running_test(TestStation::Discharging, 1, 2);
+            // A chooser that opened would take another log.
+            const QString other = elsewhere.filePath(QStringLiteral("Other.csv"));
+            QVERIFY(write_test_file(other, "other"));
+            answer_files({other});
+            QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
+        } else {
+            click_start_skip();
+        }
+        QCOMPARE(station->phase(), int(running ? TestStation::Discharging : TestStation::ConfigureTest));
+        QCOMPARE(station->data_log != nullptr, running);
+        QCOMPARE(station->cycles.size(), running ? 1 : 0);
+        QCOMPARE(QFile::exists(csv()), running);
+        QCOMPARE(answerer->titles, QStringList{title});
+        QCOMPARE(answerer->texts, QStringList{text});
+    }
+
     void start_without_a_log_reports()
     {
         QVERIFY(write_test_file(csv(), "old"));

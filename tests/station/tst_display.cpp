@@ -214,13 +214,18 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint32>("tooltip");  // 0: kept
+        QTest::addColumn<int>("wall_step_s");  // the wall clock alone moves by this before the refresh
         for (int phase : {TestStation::Charging, TestStation::ChargingLeveledOff, TestStation::FinalCharging})
-            QTest::addRow("phase %d", phase) << phase << "01h 01m 05s" << qint32(HelpChargeTime);
+            QTest::addRow("phase %d", phase) << phase << "01h 01m 05s" << qint32(HelpChargeTime) << 0;
+        QTest::newRow("charging, wall clock an hour on")
+            << int(TestStation::Charging) << "01h 01m 05s" << qint32(HelpChargeTime) << 3600;
+        QTest::newRow("final charging, wall clock an hour back")
+            << int(TestStation::FinalCharging) << "01h 01m 05s" << qint32(HelpChargeTime) << -3600;
         for (int phase : {TestStation::Discharging, TestStation::IrTest, TestStation::RecoveringFromIrTest})
-            QTest::addRow("phase %d", phase) << phase << "1.24 A" << qint32(HelpCurrent);
+            QTest::addRow("phase %d", phase) << phase << "1.24 A" << qint32(HelpCurrent) << 0;
         for (int phase : {TestStation::ConfigureTest, TestStation::FullChargeTest, TestStation::ReadyForDischarge,
                           TestStation::FinalChargeTest, TestStation::Done})
-            QTest::addRow("phase %d", phase) << phase << "kept" << 0;
+            QTest::addRow("phase %d", phase) << phase << "kept" << 0 << 0;
     }
 
     void current_label_by_phase()
@@ -228,11 +233,13 @@ private slots:
         QFETCH(int, phase);
         QFETCH(QString, text);
         QFETCH(qint32, tooltip);
+        QFETCH(int, wall_step_s);
         QVERIFY(make_station(true));
         station->ui->laCurrent->setText(QStringLiteral("kept"));
         station->ui->laCurrent->setToolTip(QStringLiteral("kept tip"));
         station->time_origin = start().addSecs(-3665);
         station->time_origin_ms = Clock::monotonic_ms() - 3665 * 1000;
+        Clock::step_wall_ms(wall_step_s * qint64(1000));
         link->current = 1.235;
         link->voltage = 24.96;
         station->current_phase = phase;
@@ -243,11 +250,21 @@ private slots:
         QCOMPARE(station->ui->laPhase->text(), station->phase_name(phase));
     }
 
+    void elapsed_time_needs_an_open_log_data()
+    {
+        QTest::addColumn<int>("wall_step_s");  // the wall clock alone moves by this before the refresh
+        QTest::newRow("wall clock steady") << 0;
+        QTest::newRow("wall clock an hour on") << 3600;
+        QTest::newRow("wall clock an hour back") << -3600;
+    }
+
     void elapsed_time_needs_an_open_log()
     {
+        QFETCH(int, wall_step_s);
         QVERIFY(make_station(true));
         station->time_origin = start().addSecs(-61);
         station->time_origin_ms = Clock::monotonic_ms() - 61 * 1000;
+        Clock::step_wall_ms(wall_step_s * qint64(1000));
         station->refresh_display();
         QCOMPARE(station->ui->laElapsedTime->text(), QStringLiteral("0s"));
         QVERIFY(open_fresh_logs(*station, environment->path("d.csv"), environment->path("e.txt")));

@@ -207,19 +207,28 @@ private:
         station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
     }
 
+    // A station with fresh logs on a new tester that has sent no line yet,
+    // in place of any station before. False when the tester's port or the
+    // logs cannot be opened.
+    bool make_station()
+    {
+        station.reset();
+        sim = std::make_unique<SimulatedTester>();
+        if (!sim->is_open())
+            return false;
+        link = new Kelvane(sim->slave_name());
+        station = std::make_unique<TestStation>(nullptr, link);
+        station->profile_name = QStringLiteral("Pack A");
+        station->serial_number = QStringLiteral("SN7");
+        return link->port.isOpen() && open_fresh_logs(*station, data_path(), event_path());
+    }
+
 private slots:
     void init()
     {
         QVERIFY(dir.isValid());
         Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
-        sim = std::make_unique<SimulatedTester>();
-        QVERIFY(sim->is_open());
-        link = new Kelvane(sim->slave_name());
-        QVERIFY(link->port.isOpen());
-        station = std::make_unique<TestStation>(nullptr, link);
-        QVERIFY(open_fresh_logs(*station, data_path(), event_path()));
-        station->profile_name = QStringLiteral("Pack A");
-        station->serial_number = QStringLiteral("SN7");
+        QVERIFY(make_station());
         // A first line, so that every line of a case has an interval.
         QVERIFY(line());
     }
@@ -243,29 +252,42 @@ private slots:
     }
 
     // A closing station commands its tester Off, and the letter reaches it
-    // although the port cannot take it at once.
+    // although the port cannot take it at once. A line that comes meanwhile
+    // is read while the link waits, and must reach no one: the station is
+    // half torn down.
     void closing_a_station_stops_the_tester_data()
     {
         QTest::addColumn<int>("phase");
         QTest::addColumn<char>("letter");
-        QTest::newRow("charging") << int(TestStation::Charging) << 'C';
-        QTest::newRow("discharging") << int(TestStation::Discharging) << 'D';
+        QTest::addColumn<bool>("line_waiting");
+        QTest::newRow("charging") << int(TestStation::Charging) << 'C' << false;
+        QTest::newRow("discharging") << int(TestStation::Discharging) << 'D' << false;
+        QTest::newRow("charging, a line waiting") << int(TestStation::Charging) << 'C' << true;
+        QTest::newRow("discharging, a line waiting") << int(TestStation::Discharging) << 'D' << true;
     }
 
     void closing_a_station_stops_the_tester()
     {
         QFETCH(int, phase);
         QFETCH(char, letter);
+        QFETCH(bool, line_waiting);
         station->switch_phase(phase, QStringLiteral("User clicked 'Start'."));
         QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, letter, 5000);
+        const QStringList data_log = data_lines();
+        QSignalSpy measurements(link, &Kelvane::sig_measurement);
         // More than the pseudo-terminal holds: the Off letter queues behind it.
         sim->stop_reading();
         link->send_command(QByteArray(256 * 1024, '.'));
+        if (line_waiting)
+            sim->send_status();
         sim->read_on_thread(50);
         station.reset();
         sim->finish_reading();
         QCOMPARE(sim->state_letter, 'O');
         QVERIFY(sim->received.endsWith('O'));
+        // The station's slot would have written the line to the data log.
+        QCOMPARE(data_lines(), data_log);
+        QCOMPARE(measurements.count(), 0);
     }
 
     void without_a_data_log_nothing_is_recorded_or_switched()
@@ -693,6 +715,23 @@ private slots:
         QCOMPARE(data_lines().last(), QStringLiteral("600.0,0.333,24.00,2.00"));
         QCOMPARE(cycle->voltage_series.points, QVector<QPointF>{QPointF(cycle->amp_hours, 24.0)});
         QCOMPARE(cycle->current_series.points, QVector<QPointF>{QPointF(cycle->amp_hours, 2.0)});
+    }
+
+    // Start, then Skip before the tester has said anything: the first line
+    // of all comes in the discharge. It has no interval before it and counts
+    // nothing; the next one counts its own.
+    void first_line_of_all_while_discharging()
+    {
+        QVERIFY(make_station());
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
+        begin_discharge(24.0, 2.0);
+        QVERIFY(line(1000));
+        const TestCycle *cycle = station->current_cycle;
+        QCOMPARE(cycle->amp_hours, 0.0);
+        QCOMPARE(cycle->watt_hours, 0.0);
+        QVERIFY(line(900 * 1000));
+        QVERIFY(std::fabs(cycle->amp_hours - 0.5) < 1e-12);
+        QVERIFY(std::fabs(cycle->watt_hours - 12.0) < 1e-12);
     }
 
     void ir_test_over_several_off_lines()

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 {
@@ -20,6 +21,11 @@ void ModalAnswerer::poll()
         texts << box->text();
         if (box_inspector)
             box_inspector(box);
+        if (press_enter) {
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            if (!box->isVisible())
+                return;
+        }
         const QMessageBox::StandardButton wanted = queue.isEmpty() ? fallback : queue.takeFirst();
         QAbstractButton *button = box->button(wanted);
         if (!button)

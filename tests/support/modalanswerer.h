@@ -22,6 +22,10 @@ public:
     std::function<void(QWidget *)> dialog_handler;
     // Sees each message box (its icon, buttons, default) before it is answered.
     std::function<void(QMessageBox *)> box_inspector;
+    // Answers message boxes as a user who only presses Enter: on the box's
+    // focused button, so the default decides. A box that Enter leaves open
+    // takes the queue or the fallback.
+    bool press_enter = false;
 
     QStringList titles;
     QStringList texts;
