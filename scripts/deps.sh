@@ -2,7 +2,8 @@
 # Installs, with apt-get, the packages of the named sets that this Debian
 # machine does not have yet:
 #   start  building and running the application (the default)
-#   test   what the test suite runs besides: an X server, X tools, PDF tools
+#   test   what the test suite runs besides: an X server, X tools, PDF tools,
+#          a library that fakes the wall clock
 #   bench  the libraries the benchmarks link
 # Usage: scripts/deps.sh [start] [test] [bench]
 # Run as root it installs directly; run as a normal user it asks sudo for the
@@ -16,7 +17,7 @@ start_packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   fontconfig fonts-dejavu-core
 )
-test_packages=(xvfb xdotool imagemagick poppler-utils)
+test_packages=(xvfb xdotool imagemagick poppler-utils faketime)
 bench_packages=(libbenchmark-dev libqcustomplot-dev)
 
 sets=("$@")
