@@ -3,7 +3,7 @@
 # machine does not have yet:
 #   start  building and running the application (the default)
 #   test   what the test suite runs besides: an X server, X tools, PDF tools,
-#          a faked clock for the build stamp
+#          and faketime, a clock that tests can step under a program
 #   bench  the libraries the benchmarks link
 # Usage: scripts/deps.sh [start] [test] [bench]
 # Run as root it installs directly; run as a normal user it asks sudo for the
