@@ -41,16 +41,18 @@ qint64 most_ms(const Bracketed &from, const Bracketed &to)
     return (to.after_ns - from.before_ns) / 1000000 + 1;
 }
 
-// Empty when the clock moved on between the readings as the reference did;
-// otherwise what it did.
-QString pace_fault(const Bracketed &from, const Bracketed &to)
+// Empty when the clock moved on between the readings as the reference did,
+// with advanced_ms of pinned time in between (the later of the two counts,
+// at the most both); otherwise what it did.
+QString pace_fault(const Bracketed &from, const Bracketed &to, qint64 advanced_ms = 0)
 {
     const qint64 moved = to.ms - from.ms;
-    const qint64 least = least_ms(from, to);
-    const qint64 most = most_ms(from, to);
+    const qint64 least = std::max(advanced_ms, least_ms(from, to));
+    const qint64 most = advanced_ms + most_ms(from, to);
     if (moved >= least - rounding_ms && moved <= most + rounding_ms)
         return QString();
-    return QStringLiteral("the clock moved %1 ms, the reference %2 to %3 ms").arg(moved).arg(least).arg(most);
+    return QStringLiteral("the clock moved %1 ms, the reference %2 to %3 ms, advanced %4 ms")
+        .arg(moved).arg(least_ms(from, to)).arg(most_ms(from, to)).arg(advanced_ms);
 }
 
 } // namespace
@@ -135,13 +137,8 @@ private slots:
 
         QVERIFY2(after.ms >= last_pinned, qPrintable(QStringLiteral("%1 ms after the pinned %2 ms")
                                                          .arg(after.ms).arg(last_pinned)));
-        const qint64 moved = after.ms - before.ms;
-        const qint64 least = std::max(advance_ms, least_ms(before, after));
-        const qint64 most = advance_ms + most_ms(before, after);
-        QVERIFY2(moved >= least - rounding_ms && moved <= most + rounding_ms,
-                 qPrintable(QStringLiteral("moved %1 ms over the stretch: advanced %2 ms in %3 to %4 ms")
-                                .arg(moved).arg(advance_ms).arg(least_ms(before, after))
-                                .arg(most_ms(before, after))));
+        const QString stretch_fault = pace_fault(before, after, advance_ms);
+        QVERIFY2(stretch_fault.isEmpty(), qPrintable(stretch_fault));
 
         // And from there on at the system's pace.
         QTest::qSleep(100);

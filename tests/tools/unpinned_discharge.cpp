@@ -8,7 +8,6 @@
 // hour back after the first third of the lines and put right again after the
 // second. Prints one "name value..." line per result:
 //   amp_hours AH           what the station counted
-//   real_ms MS             the real time those amp-hours stand for
 //   wall_back MS MS        the wall clock (ms since the epoch) on either side
 //   wall_on MS MS          of each step; the same moments when nothing steps
 
@@ -76,7 +75,6 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot write %1").arg(step_file));
     if (answerer.seen() > 0)
         return fail(QStringLiteral("a box came up: %1").arg(answerer.texts.join(QStringLiteral(" / "))));
-    std::printf("amp_hours %.9f\nreal_ms %.3f\n%s\n", discharge.counted_ah(), discharge.counted_real_ms(),
-                qPrintable(walls.join(QLatin1Char('\n'))));
+    std::printf("amp_hours %.9f\n%s\n", discharge.counted_ah(), qPrintable(walls.join(QLatin1Char('\n'))));
     return 0;
 }
