@@ -1,8 +1,13 @@
 #include "settings/filenames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -17,6 +22,16 @@ const QSet<QChar> &forbidden_chars()
 bool is_edge_char(QChar c)
 {
     return c == QLatin1Char('.') || c == QLatin1Char(' ');
+}
+
+// Where a file that does not exist (yet) would be: its folder's real path
+// when the folder exists, else the clean absolute path.
+QString real_location(const QFileInfo &file)
+{
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(file.absoluteFilePath());
+    return QDir(folder).filePath(file.fileName());
 }
 
 } // namespace
@@ -54,7 +69,23 @@ QString file_base_name(const QString &directory, const QString &profile_name,
     return base;
 }
 
-QString comparable_path(const QString &file_name)
+bool same_file(const QString &a, const QString &b)
 {
-    return QDir::cleanPath(QFileInfo(file_name).absoluteFilePath());
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() != second.exists())
+        return false;
+    if (first.exists()) {
+#ifdef Q_OS_UNIX
+        // The device and inode name the file itself, also behind a bind
+        // mount, where even the real paths differ.
+        struct stat first_stat;
+        struct stat second_stat;
+        if (::stat(QFile::encodeName(a).constData(), &first_stat) == 0
+            && ::stat(QFile::encodeName(b).constData(), &second_stat) == 0)
+            return first_stat.st_dev == second_stat.st_dev && first_stat.st_ino == second_stat.st_ino;
+#endif
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    }
+    return real_location(first) == real_location(second);
 }

@@ -18,6 +18,7 @@ bool is_valid_filename_part(const QString &text);
 QString file_base_name(const QString &directory, const QString &profile_name,
                        const QString &serial_number);
 
-// The clean absolute path, so that one file reached by two spellings compares
-// equal.
-QString comparable_path(const QString &file_name);
+// Whether the two names lead to one file, however they are spelt (links,
+// "..", a folder mounted twice): judged by what the file is when both exist,
+// by their real folders when neither does yet.
+bool same_file(const QString &a, const QString &b);

@@ -1,11 +1,15 @@
 #include "settings/settings.h"
 
+#include "settings/filenames.h"
 #include "settings/gui.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <memory>
 
 ConfigFile *Settings::store = nullptr;
 
@@ -65,6 +69,49 @@ QString get_text(const QString &section, const QString &key)
 QString per_user_directory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The lock on the settings directory that this process uses, held until it
+// ends (or a test loads from another directory).
+struct DirectoryLock
+{
+    std::unique_ptr<QLockFile> file;
+    QString file_name;
+    QString directory;
+
+    // A lock file gone with its folder (tests remove theirs) is let be:
+    // unlocking it would only warn that it cannot be removed.
+    void release()
+    {
+        if (file && !QFileInfo::exists(file_name)) {
+            static auto *gone = new QList<QLockFile *>;
+            gone->append(file.release());
+        }
+        file.reset();
+    }
+    ~DirectoryLock() { release(); }
+};
+DirectoryLock directory_lock;
+
+// False when a running copy of the application holds the directory: two
+// copies would each rewrite the settings and profiles files whole and undo
+// the other's changes. A lock left by a copy that no longer runs is taken
+// over; one that cannot be made at all does not stop the start.
+bool lock_directory(const QString &directory)
+{
+    if (directory_lock.file && same_file(directory_lock.directory, directory))
+        return true;
+    directory_lock.release();
+    const QString file_name = QDir(directory).filePath(QStringLiteral("kelvane.lock"));
+    auto lock = std::make_unique<QLockFile>(file_name);
+    // Stale only when its process is gone, however long a copy runs.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return lock->error() != QLockFile::LockFailedError;
+    directory_lock.file = std::move(lock);
+    directory_lock.file_name = file_name;
+    directory_lock.directory = directory;
+    return true;
 }
 
 } // namespace
@@ -165,6 +212,12 @@ bool Settings::load()
     }
     if (!QFileInfo(directory).isWritable()) {
         Gui::show_error(QStringLiteral("Settings directory (%1) is read-only.").arg(directory));
+        return false;
+    }
+    if (!lock_directory(directory)) {
+        Gui::show_error(
+            QStringLiteral("Another copy of the Kelvane Suite is already running on the settings folder '%1'.")
+                .arg(QDir::toNativeSeparators(directory)));
         return false;
     }
 

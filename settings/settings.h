@@ -63,9 +63,10 @@ QString settings_file_path();
 QString portability_mode_text();
 
 // Creates the directory when missing, checks that it and the file are
-// writable, reads the file and migrates the legacy keys, or writes the
-// first-run defaults. False (after one error box) means the application must
-// end.
+// writable, locks the directory ("kelvane.lock") against a second running
+// copy of the application, reads the file and migrates the legacy keys, or
+// writes the first-run defaults. False (after one error box) means the
+// application must end.
 bool load();
 // Writes the store; a failure shows one box naming the file (the read-only
 // box, or "Unable to write %1.") and gives false. The store keeps every value.

@@ -100,7 +100,8 @@ public:
     // failure it reports and unloads.
     bool open_log_files();
     // Whether any station but ignored holds this file as its data or event
-    // log; two spellings of one file count as the same file.
+    // log, however either name is spelt, or another process holds it locked
+    // (open_log_files locks both logs until they close).
     static bool log_file_in_use(const QString &file_name, const TestStation *ignored = nullptr);
 
     // Log reading (teststation_logreader.cpp). load_log_file reads the open

@@ -1,5 +1,6 @@
 #include "station/teststation.h"
 
+#include "settings/filelock.h"
 #include "settings/filenames.h"
 #include "settings/gui.h"
 #include "station/preexistinglogfiledialog.h"
@@ -17,9 +18,16 @@ void report_failed_assumption(const QString &text)
     Gui::inform(QStringLiteral("Failed Assumption"), text);
 }
 
+// One pass: a name holding "%1" is not substituted again.
 QString numbered_name(const QString &base, int number, const QString &extension)
 {
-    return QStringLiteral("%1 (%2)%3").arg(base).arg(number).arg(extension);
+    return QStringLiteral("%1 (%2)%3").arg(base, QString::number(number), extension);
+}
+
+void report_in_use(const QString &file_name)
+{
+    Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
+                        .arg(QDir::toNativeSeparators(file_name)));
 }
 
 } // namespace
@@ -32,6 +40,8 @@ QString TestStation::log_base_name() const
 bool TestStation::begin_log()
 {
     report_logs_already_set();
+    // Left-over logs of this station must not count as held by another.
+    close_log_files();
     LogChoice choice;
     if (!choose_log_names(choice) || log_names_refused(choice))
         return false;
@@ -90,8 +100,7 @@ bool TestStation::log_names_refused(const LogChoice &choice)
     // overwrite would delete the other's live log: refuse before touching it.
     for (const QString &name : {choice.data_name, choice.event_name}) {
         if (log_file_in_use(name, this)) {
-            Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
-                                .arg(QDir::toNativeSeparators(name)));
+            report_in_use(name);
             return true;
         }
     }
@@ -100,8 +109,6 @@ bool TestStation::log_names_refused(const LogChoice &choice)
 
 bool TestStation::create_and_open_logs(const LogChoice &choice)
 {
-    // Objects left over from an inconsistent state give way to the new ones.
-    close_log_files();
     data_log = new QFile(choice.data_name);
     event_log = new QFile(choice.event_name);
     return open_log_files();
@@ -145,26 +152,37 @@ void TestStation::end_last_line()
 bool TestStation::open_log_files()
 {
     disable_setup_widgets();
-    if (data_log->open(QIODevice::ReadWrite | QIODevice::Text)
-        && event_log->open(QIODevice::Append | QIODevice::Text))
-        return true;
-    Gui::show_error(QStringLiteral("Could not open log file with write permission."));
-    unload_test_data();
-    return false;
+    if (!data_log->open(QIODevice::ReadWrite | QIODevice::Text)
+        || !event_log->open(QIODevice::Append | QIODevice::Text)) {
+        Gui::show_error(QStringLiteral("Could not open log file with write permission."));
+        unload_test_data();
+        return false;
+    }
+    // Held until the files close, so that no other process (or second open
+    // here) deletes, empties or appends to them; taken by another in the
+    // moment since the check, they are left to it.
+    for (QFile *log : {data_log, event_log}) {
+        if (!lock_open_file(*log)) {
+            report_in_use(log->fileName());
+            unload_test_data();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TestStation::log_file_in_use(const QString &file_name, const TestStation *ignored)
 {
-    const QString path = comparable_path(file_name);
     for (const TestStation *station : qAsConst(test_stations)) {
         if (station == ignored)
             continue;
         for (const QFile *log : {station->data_log, station->event_log}) {
-            if (log && comparable_path(log->fileName()) == path)
+            if (log && same_file(log->fileName(), file_name))
                 return true;
         }
     }
-    return false;
+    // A test of another copy of the program holds its logs locked.
+    return file_locked(file_name);
 }
 
 bool TestStation::refuse_legacy_log(const QString &file_name)

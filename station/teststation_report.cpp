@@ -301,7 +301,9 @@ void TestStation::copy_log_to_pdf_directory(QFile *log)
     const QString source = log->fileName();
     const QString target = QDir(Settings::pdf_directory()).filePath(QFileInfo(source).fileName());
     const auto copied = [&] {
-        if (comparable_path(source) == comparable_path(target))
+        // The PDF folder may be the log folder under another spelling; and a
+        // log that a test holds open is never removed to make way.
+        if (same_file(source, target) || log_file_in_use(target))
             return false;
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             return false;

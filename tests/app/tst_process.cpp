@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,17 +38,66 @@ private:
 
     QString executable() const { return folder.filePath(QStringLiteral("battery_tester")); }
 
-    void start_app()
+    void start_app() { start_copy(app); }
+
+    void start_copy(QProcess &process)
     {
         // The window ends a failed start with exit(1), unwinding nothing, so a
         // sanitizer build would report the half-built window as leaked.
         QProcessEnvironment environment = x.environment();
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        app.setProcessEnvironment(environment);
-        app.setWorkingDirectory(folder.path());
-        app.start(executable(), QStringList());
-        QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(executable(), QStringList());
+        QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    }
+
+    // The id of the main window once it shows, or empty.
+    QString wait_for_main_window()
+    {
+        QString id;
+        if (x.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                   QStringLiteral("^Kelvane Suite")},
+                  30000, &id)
+            != 0)
+            return QString();
+        return id.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // Presses Return on every "Error" box until the process ends (or 30 s
+    // pass); whether a box was seen.
+    bool answer_error_boxes(QProcess &process)
+    {
+        bool box_seen = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (process.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+            const QStringList boxes = windows_named(QStringLiteral("^Error$"));
+            if (!boxes.isEmpty()) {
+                box_seen = true;
+                // No window manager gives focus: the pointer does.
+                x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), boxes.first(), QStringLiteral("10"),
+                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
+                      5000);
+            }
+            process.waitForFinished(300);
+        }
+        return box_seen;
+    }
+
+    // Every file of the folder with its content and modification time.
+    QStringList folder_state(const QString &path) const
+    {
+        QStringList state;
+        const QDir dir(path);
+        for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                       QDir::Name))
+            state << info.fileName() + QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs)
+                         + QLatin1Char(' ') + QString::fromLatin1(test_file_content(info.filePath()).toHex());
+        return state;
     }
 
     // Window ids whose name matches the pattern, now.
@@ -95,13 +145,8 @@ private slots:
     void window_appears_after_the_self_test_line()
     {
         start_app();
-        QString id;
-        QVERIFY(x.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                       QStringLiteral("^Kelvane Suite")},
-                      30000, &id)
-                == 0);
-        id = id.section(QLatin1Char('\n'), 0, 0);
+        const QString id = wait_for_main_window();
+        QVERIFY(!id.isEmpty());
         QCOMPARE(window_name(id), title());
         QVERIFY(app.state() == QProcess::Running);
         // Written before the window showed, so it is in the pipe by now.
@@ -154,22 +199,7 @@ private slots:
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Settings")));
         QVERIFY(write_test_file(folder.filePath(QStringLiteral("Settings/") + file), content));
         start_app();
-
-        bool box_seen = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (app.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
-            const QStringList boxes = windows_named(QStringLiteral("^Error$"));
-            if (!boxes.isEmpty()) {
-                box_seen = true;
-                // No window manager gives focus: the pointer does.
-                x.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"), boxes.first(), QStringLiteral("10"),
-                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
-                      5000);
-            }
-            app.waitForFinished(300);
-        }
+        const bool box_seen = answer_error_boxes(app);
         QVERIFY2(app.state() == QProcess::NotRunning, "the process is still running");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
@@ -180,6 +210,53 @@ private slots:
         QVERIFY(windows_named(QStringLiteral("^Kelvane Suite")).isEmpty());
         // The damaged file is left for the user to mend.
         QCOMPARE(test_file_content(folder.filePath(QStringLiteral("Settings/") + file)), content);
+    }
+
+    // A second copy started on the settings folder of a running one says so
+    // and ends with code 1, leaving every file there as it was; the first
+    // runs on.
+    void second_copy_on_the_same_settings_folder_ends_with_code_1()
+    {
+        start_app();
+        QVERIFY(!wait_for_main_window().isEmpty());
+        const QString settings = folder.filePath(QStringLiteral("Settings"));
+        QVERIFY(QFile::exists(settings + QStringLiteral("/kelvane.lock")));
+        const QStringList before = folder_state(settings);
+
+        QProcess second;
+        start_copy(second);
+        const bool box_seen = answer_error_boxes(second);
+        QVERIFY2(second.state() == QProcess::NotRunning, "the second copy is still running");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(box_seen);
+        QVERIFY(second.readAllStandardOutput().startsWith(self_test_line));
+        QCOMPARE(folder_state(settings), before);
+        QVERIFY(app.state() == QProcess::Running);
+        QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
+    }
+
+    // A copy that crashed leaves its lock behind; the process it names is
+    // gone, so the next start goes ahead.
+    void a_crashed_copy_does_not_block_the_next_start()
+    {
+        start_app();
+        QVERIFY(!wait_for_main_window().isEmpty());
+        const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
+        const QByteArray crashed_pid = QByteArray::number(app.processId());
+        app.kill();
+        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(test_file_content(lock).startsWith(crashed_pid + '\n'));
+        QElapsedTimer gone;
+        gone.start();
+        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+            QTest::qWait(100);
+
+        start_app();
+        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY(app.state() == QProcess::Running);
+        QVERIFY(test_file_content(lock).startsWith(QByteArray::number(app.processId()) + '\n'));
+        QVERIFY(windows_named(QStringLiteral("^Error$")).isEmpty());
     }
 };
 

@@ -1,7 +1,13 @@
 #include "settings/datetimeformats.h"
 #include "settings/filenames.h"
 
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestFilenames : public QObject
 {
@@ -65,6 +71,54 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(is_valid_filename_part(text), valid);
+    }
+
+    // In a folder "logs" holding a.csv and b.csv, with "link" a symbolic link
+    // to the folder, "a-link.csv" one to a.csv and "a-hard.csv" a second name
+    // (hard link) of it; "other" is a folder of its own.
+    void same_file_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one spelling") << "logs/a.csv" << "logs/a.csv" << true;
+        QTest::newRow("dot") << "logs/./a.csv" << "logs/a.csv" << true;
+        QTest::newRow("dot dot") << "other/../logs/a.csv" << "logs/a.csv" << true;
+        QTest::newRow("linked folder") << "link/a.csv" << "logs/a.csv" << true;
+        QTest::newRow("linked file") << "logs/a-link.csv" << "logs/a.csv" << true;
+        QTest::newRow("second name of the file") << "logs/a-hard.csv" << "link/a.csv" << true;
+        QTest::newRow("another file") << "logs/b.csv" << "link/a.csv" << false;
+        QTest::newRow("one of them missing") << "logs/new.csv" << "logs/a.csv" << false;
+        QTest::newRow("missing, linked folder") << "link/new.csv" << "logs/new.csv" << true;
+        QTest::newRow("missing, dot dot") << "other/../link/new.csv" << "logs/new.csv" << true;
+        QTest::newRow("missing, another folder") << "other/new.csv" << "logs/new.csv" << false;
+        QTest::newRow("missing, another name") << "link/new.txt" << "logs/new.csv" << false;
+    }
+
+    void same_file()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkpath(QStringLiteral("logs")) && root.mkpath(QStringLiteral("other")));
+        QVERIFY(write_test_file(root.filePath(QStringLiteral("logs/a.csv")), "a\n"));
+        QVERIFY(write_test_file(root.filePath(QStringLiteral("logs/b.csv")), "a\n"));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("logs")), root.filePath(QStringLiteral("link"))));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("logs/a.csv")), root.filePath(QStringLiteral("logs/a-link.csv"))));
+        QVERIFY(::link(QFile::encodeName(root.filePath(QStringLiteral("logs/a.csv"))).constData(),
+                       QFile::encodeName(root.filePath(QStringLiteral("logs/a-hard.csv"))).constData())
+                == 0);
+        QCOMPARE(::same_file(root.filePath(first), root.filePath(second)), same);
+        QCOMPARE(::same_file(root.filePath(second), root.filePath(first)), same);
+        // Relative to the current folder as well.
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("other"))));
+        const bool relative = ::same_file(QStringLiteral("../") + first, root.filePath(second));
+        QVERIFY(QDir::setCurrent(saved));
+        QCOMPARE(relative, same);
     }
 
     void formats()

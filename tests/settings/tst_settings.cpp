@@ -6,12 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <signal.h>
 
 // Every case loads from a settings directory inside its own temporary folder.
 class TestSettings : public QObject
@@ -33,6 +37,22 @@ private:
         if (answerer.seen() != 0)
             qWarning() << "unexpected boxes" << answerer.texts;
         return ok && answerer.seen() == 0;
+    }
+
+    // A lock file as this process writes one, but naming the process pid and
+    // held by nobody.
+    bool write_lock_file(const QString &path, qint64 pid)
+    {
+        const QString model_path = temp->filePath("model.lock");
+        QByteArray text;
+        {
+            QLockFile model(model_path);
+            if (!model.tryLock(0))
+                return false;
+            text = test_file_content(model_path);
+        }
+        const QByteArray own = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        return text.startsWith(own) && write_test_file(path, QByteArray::number(pid) + text.mid(own.size() - 1));
     }
 
 private slots:
@@ -240,6 +260,84 @@ private slots:
             QVERIFY(Settings::store->section_names().isEmpty());
         if (!content.isEmpty())
             QCOMPARE(test_file_content(file_path), content);
+    }
+
+    // A running copy of the application holds the settings directory: a
+    // second one is told so and ends, leaving every file there as it was.
+    void directory_in_use_by_a_running_copy_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no settings file yet
+        QTest::newRow("first run") << QByteArray();
+        QTest::newRow("settings file") << QByteArray("[misc]\nchart_refresh_rate_hz=7\n");
+    }
+
+    void directory_in_use_by_a_running_copy()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(QDir().mkpath(directory));
+        if (!content.isEmpty())
+            QVERIFY(write_test_file(file_path, content));
+        const QString lock_path = directory + "/kelvane.lock";
+        QLockFile running(lock_path);
+        QVERIFY(running.tryLock(0));
+        const QByteArray lock_content = test_file_content(lock_path);
+        const QStringList files = QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::load());
+        QCOMPARE(answerer.titles, QStringList({"Error"}));
+        QCOMPARE(answerer.texts,
+                 QStringList({QStringLiteral(
+                                  "Another copy of the Kelvane Suite is already running on the settings folder '%1'.")
+                                  .arg(QDir::toNativeSeparators(directory))}));
+        QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+        QCOMPARE(test_file_content(lock_path), lock_content);
+        if (!content.isEmpty())
+            QCOMPARE(test_file_content(file_path), content);
+
+        // Once that copy has ended, the next start goes ahead.
+        running.unlock();
+        QVERIFY(Settings::load());
+        QCOMPARE(answerer.seen(), 1);
+        QVERIFY(QFileInfo::exists(lock_path));
+    }
+
+    // A copy that crashed left its lock: the process it names is gone, so
+    // the next start takes it over, whatever its age.
+    void lock_left_by_a_copy_that_ended_is_taken_over()
+    {
+        QVERIFY(QDir().mkpath(directory));
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForStarted(30000));
+        const qint64 gone_pid = ended.processId();
+        QVERIFY(ended.waitForFinished(30000));
+        const QString lock_path = directory + "/kelvane.lock";
+        QVERIFY(write_lock_file(lock_path, gone_pid));
+        QVERIFY(gone_pid > 0);
+        QVERIFY(::kill(pid_t(gone_pid), 0) != 0);
+
+        ModalAnswerer answerer;
+        QVERIFY(Settings::load());
+        QCOMPARE(answerer.seen(), 0);
+        QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    }
+
+    // However long a copy runs, its lock never counts as stale, also where
+    // the file system keeps no lock on the lock file itself.
+    void an_old_lock_of_a_running_copy_still_holds()
+    {
+        QVERIFY(QDir().mkpath(directory));
+        const QString lock_path = directory + "/kelvane.lock";
+        QVERIFY(write_lock_file(lock_path, QCoreApplication::applicationPid()));
+        QFile touched(lock_path);
+        QVERIFY(touched.open(QIODevice::Append));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+        touched.close();
+        ModalAnswerer answerer;
+        QVERIFY(!Settings::load());
+        QCOMPARE(answerer.seen(), 1);
+        QVERIFY(!QFileInfo::exists(file_path));
     }
 
     void getters_data()

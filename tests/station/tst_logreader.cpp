@@ -660,18 +660,21 @@ private slots:
         ModalAnswerer answerer;
         // The same file by another spelling is still the same file.
         const QString other_spelling = dir.path() + QStringLiteral("/./A_1.csv");
-        load_log(answerer, *station, {in_use, other_spelling, free});
+        const QString link = path(QStringLiteral("link"));
+        QVERIFY(QFileInfo(link).isSymLink() || QFile::link(dir.path(), link));
+        const QString linked_folder = link + QStringLiteral("/A_1.csv");
+        load_log(answerer, *station, {in_use, other_spelling, linked_folder, free});
         const QString refused = QStringLiteral("That log file is currently in use.");
-        QCOMPARE(answerer.texts, (QStringList{refused, refused}));
+        QCOMPARE(answerer.texts, (QStringList{refused, refused, refused}));
         QCOMPARE(answerer.titles.value(0), QStringLiteral("Error"));
-        QCOMPARE(dialogs.size(), 3);
+        QCOMPARE(dialogs.size(), 4);
         QCOMPARE(station->data_log->fileName(), free);
         QCOMPARE(station->cycles.size(), 1);
         QCOMPARE(other.cycles.size(), 0);
 
         // Its own open log is in use as well; cancelling keeps the station as it was.
         load_log(answerer, *station, {free});
-        QCOMPARE(answerer.texts.size(), 3);
+        QCOMPARE(answerer.texts.size(), 4);
         QCOMPARE(station->data_log->fileName(), free);
         QCOMPARE(station->cycles.size(), 1);
     }

@@ -10,7 +10,10 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -297,6 +300,17 @@ private slots:
                                          << "Pack A_SN7.txt";
         QTest::newRow("suffix is free") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
                                         << char(PreexistingLogFileDialog::Suffix) << "";
+        // "link" is a symbolic link to the folder: the other station's name,
+        // or this station's log folder, spells the same file another way.
+        QTest::newRow("linked folder, append") << "link/Pack A_SN7.csv" << "link/Pack A_SN7.txt"
+                                               << char(PreexistingLogFileDialog::Append) << "Pack A_SN7.csv";
+        QTest::newRow("linked folder, overwrite") << "link/Pack A_SN7.csv" << "link/Pack A_SN7.txt"
+                                                  << char(PreexistingLogFileDialog::Overwrite) << "Pack A_SN7.csv";
+        QTest::newRow("own folder linked, append") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
+                                                   << char(PreexistingLogFileDialog::Append) << "link/Pack A_SN7.csv";
+        QTest::newRow("own folder linked, overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
+                                                      << char(PreexistingLogFileDialog::Overwrite)
+                                                      << "link/Pack A_SN7.csv";
     }
 
     void logs_open_in_another_station_are_refused()
@@ -307,6 +321,9 @@ private slots:
         QFETCH(QString, refused);
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(txt(), old_events));
+        QVERIFY(QFile::link(dir.path(), file(QStringLiteral("link"))));
+        if (refused.startsWith(QLatin1String("link/")))
+            station->log_directory = file(QStringLiteral("link"));
         TestStation other(nullptr, nullptr);
         other.data_log = new QFile(file(other_data));
         other.event_log = new QFile(file(other_events));
@@ -329,6 +346,140 @@ private slots:
         QVERIFY(!station->data_log);
         QVERIFY(!station->event_log);
         QCOMPARE(files_in_directory(), before);
+        // The other station writes on into the files on disk.
+        const QByteArray other_data_before = test_file_content(other.data_log->fileName());
+        QVERIFY(other.data_log->seek(other.data_log->size()));
+        other.write_charge_data_line(1.0, 24.0);
+        other.log_event(QStringLiteral("next"));
+        QCOMPARE(test_file_content(file(other_data)), other_data_before + "1.0,24.00\n");
+        if (QFileInfo(other_data).fileName() == QLatin1String("Pack A_SN7.csv"))
+            QCOMPARE(test_file_content(csv()), old_log + "1.0,24.00\n");
+        QCOMPARE(test_file_content(txt()), old_events + "2026-03-01 12:00:00 next\n");
+    }
+
+    // A test of another copy of the program holds its logs locked: they are
+    // neither appended to, overwritten nor loaded here, under any spelling,
+    // and its test writes on into them.
+    void logs_held_by_another_process_are_refused_data()
+    {
+        QTest::addColumn<char>("letter");  // 'L': Load Log
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("append") << char(PreexistingLogFileDialog::Append) << "";
+        QTest::newRow("overwrite") << char(PreexistingLogFileDialog::Overwrite) << "";
+        QTest::newRow("linked folder, overwrite") << char(PreexistingLogFileDialog::Overwrite) << "link";
+        QTest::newRow("load log") << 'L' << "";
+        QTest::newRow("linked folder, load log") << 'L' << "link";
+    }
+
+    void logs_held_by_another_process_are_refused()
+    {
+        QFETCH(char, letter);
+        QFETCH(QString, folder);
+        QVERIFY(QFile::link(dir.path(), file(QStringLiteral("link"))));
+        QProcess holder;
+        holder.start(QStringLiteral(BT_LOG_HOLDER), {dir.path(), QStringLiteral("Pack A"), QStringLiteral("SN7")});
+        QVERIFY2(holder.waitForStarted(30000), qPrintable(holder.errorString()));
+        const auto holder_says = [&holder](const QByteArray &line) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!holder.canReadLine() && holder.state() == QProcess::Running && waited.elapsed() < 60000)
+                holder.waitForReadyRead(1000);
+            return holder.readLine() == line + '\n';
+        };
+        QVERIFY(holder_says("started"));
+        const QByteArray header = test_file_content(csv());
+        QCOMPARE(header, new_header);
+
+        station->log_directory = folder.isEmpty() ? dir.path() : file(folder);
+        const QString name = QDir(station->log_directory).filePath(QStringLiteral("Pack A_SN7.csv"));
+        if (letter == 'L') {
+            // The name once, then the user gives up.
+            answerer->dialog_handler = [name, shown = 0](QWidget *modal) mutable {
+                if (shown++ > 0 || !choose_file(modal, name))
+                    qobject_cast<QDialog *>(modal)->reject();
+            };
+            QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
+            QCOMPARE(answerer->texts, QStringList{QStringLiteral("That log file is currently in use.")});
+        } else {
+            choose(letter);
+            QVERIFY(!station->begin_log());
+            QCOMPARE(dialogs_shown, 1);
+            QCOMPARE(answerer->texts,
+                     QStringList{QStringLiteral("The log file '%1' is currently in use by another station.")
+                                     .arg(QDir::toNativeSeparators(name))});
+        }
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QCOMPARE(test_file_content(csv()), header);
+        QCOMPARE(test_file_content(txt()), QByteArray());
+
+        holder.write("\n");
+        QVERIFY(holder_says("written"));
+        QCOMPARE(test_file_content(csv()), header + "1.0,24.00\n");
+        QVERIFY(test_file_content(txt()).endsWith(" still running\n"));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 0);
+
+        // Once that copy has ended, the log is free.
+        answerer->texts.clear();
+        choose(PreexistingLogFileDialog::Overwrite);
+        station->log_directory = dir.path();
+        QVERIFY(station->begin_log());
+        QCOMPARE(answerer->texts, QStringList());
+        expect_open_logs(csv(), txt());
+        QCOMPARE(test_file_content(csv()), new_header);
+    }
+
+    // User text is never substituted again: a name that holds "%1", "%2" or
+    // "%3" gives its own numbered files, and Load Log finds the event log
+    // beside such a file.
+    void names_holding_percent_signs_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("SN%2") << "Pack" << "SN%2";
+        QTest::newRow("SN%1") << "Pack" << "SN%1";
+        QTest::newRow("LOT%3") << "Pack" << "LOT%3";
+        QTest::newRow("all three") << "P%1 %3" << "%2%1";
+    }
+
+    void names_holding_percent_signs()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, serial);
+        station->profile_name = profile;
+        station->serial_number = serial;
+        const QString base = file(profile + QLatin1Char('_') + serial);
+        QVERIFY(write_test_file(base + QStringLiteral(".csv"), old_log));
+        QVERIFY(write_test_file(base + QStringLiteral(".txt"), old_events));
+        choose(PreexistingLogFileDialog::Suffix);
+        QVERIFY(station->begin_log());
+        const QString data = base + QStringLiteral(" (2).csv");
+        const QString events = base + QStringLiteral(" (2).txt");
+        expect_open_logs(data, events);
+        QCOMPARE(test_file_content(data),
+                 QByteArray("Kelvane Log\nBattery Name:  ") + profile.toUtf8() + "\nSerial Number: " + serial.toUtf8()
+                     + "\n");
+        station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
+        station->unload_test_data();
+        QCOMPARE(test_file_lines(events).value(0),
+                 QStringLiteral("2026-03-01 12:00:00 Switching to phase Charging because User clicked 'Start'."));
+        QVERIFY(test_file_content(data).contains("Charge Number:               1\n"));
+        QCOMPARE(files_in_directory().size(), 4);
+
+        answerer->dialog_handler = [data](QWidget *modal) {
+            if (!choose_file(modal, data))
+                qobject_cast<QDialog *>(modal)->reject();
+        };
+        station->profile_name.clear();
+        station->serial_number.clear();
+        QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
+        QCOMPARE(answerer->texts, QStringList());
+        expect_open_logs(data, events);
+        QCOMPARE(station->profile_name, profile);
+        QCOMPARE(station->serial_number, serial);
+        QCOMPARE(files_in_directory().size(), 4);
     }
 
     // Appending to an older-format log would make it unreadable: Append is

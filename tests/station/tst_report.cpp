@@ -528,35 +528,43 @@ private slots:
     void logs_are_copied_next_to_the_report_data()
     {
         QTest::addColumn<bool>("copy");
-        QTest::addColumn<bool>("same_directory");
+        QTest::addColumn<QString>("log_folder");  // "reports-link" is a symbolic link to "reports"
         QTest::addColumn<int>("boxes");
-        QTest::newRow("copied") << true << false << 0;
-        QTest::newRow("option off") << false << false << 0;
-        QTest::newRow("log directory is the PDF directory") << true << true << 2;
+        QTest::newRow("copied") << true << "logs" << 0;
+        QTest::newRow("option off") << false << "logs" << 0;
+        QTest::newRow("log directory is the PDF directory") << true << "reports" << 2;
+        QTest::newRow("log directory is the PDF directory, linked") << true << "reports-link" << 2;
     }
 
     void logs_are_copied_next_to_the_report()
     {
         QFETCH(bool, copy);
-        QFETCH(bool, same_directory);
+        QFETCH(QString, log_folder);
         QFETCH(int, boxes);
         Settings::set_copy_logs_when_pdf_generated(copy);
-        load(four_cycle_log(), same_directory ? reports() : logs());
-        const QByteArray csv = test_file_content(station->data_log->fileName());
-        const QByteArray txt = test_file_content(station->event_log->fileName());
+        QVERIFY(QFile::link(reports(), dir.filePath(QStringLiteral("reports-link"))));
+        load(four_cycle_log(), dir.filePath(log_folder));
+        const QString csv_log = station->data_log->fileName();
+        const QString txt_log = station->event_log->fileName();
+        const QByteArray csv = test_file_content(csv_log);
+        const QByteArray txt = test_file_content(txt_log);
         generate();
         QCOMPARE(answerer->seen(), boxes);
         QCOMPARE(opened, QList<QUrl>{report_url()});
         QVERIFY(QFile::exists(report_file()));
         const QString csv_copy = QDir(reports()).filePath(QStringLiteral("Pack_001.csv"));
         const QString txt_copy = QDir(reports()).filePath(QStringLiteral("Pack_001.txt"));
-        if (same_directory) {
-            const QString text = QStringLiteral("Could not copy file to PDF directory.\nSource: %1\nTarget: %1");
-            QCOMPARE(answerer->texts, QStringList({text.arg(csv_copy), text.arg(txt_copy)}));
+        if (log_folder != QLatin1String("logs")) {
+            const QString text = QStringLiteral("Could not copy file to PDF directory.\nSource: %1\nTarget: %2");
+            QCOMPARE(answerer->texts, QStringList({text.arg(csv_log, csv_copy), text.arg(txt_log, txt_copy)}));
             QCOMPARE(answerer->titles, QStringList({QStringLiteral("Error"), QStringLiteral("Error")}));
-            // A refused copy leaves the logs as they were.
+            // A refused copy leaves the logs as they were, and the station
+            // writes on into them.
             QCOMPARE(test_file_content(csv_copy), csv);
             QCOMPARE(test_file_content(txt_copy), txt);
+            station->log_event(QStringLiteral("after the report"));
+            QVERIFY(test_file_content(txt_copy).startsWith(txt));
+            QVERIFY(test_file_content(txt_copy).endsWith(" after the report\n"));
         } else if (copy) {
             QCOMPARE(test_file_content(csv_copy), csv);
             QCOMPARE(test_file_content(txt_copy), txt);
@@ -602,6 +610,56 @@ private slots:
         QCOMPARE(test_file_content(csv_copy), test_file_content(station->data_log->fileName()));
         QCOMPARE(test_file_content(txt_copy), test_file_content(station->event_log->fileName()));
         QVERIFY(test_file_content(txt_copy).contains("another event"));
+    }
+
+    // A log that a test holds open in the PDF folder (another station's,
+    // here or in another copy of the program) is never removed to make way
+    // for a copy.
+    void a_copy_never_replaces_a_live_log()
+    {
+        Settings::set_copy_logs_when_pdf_generated(true);
+        load(four_cycle_log(), logs());
+        TestStation other(nullptr, nullptr);
+        const QString live = QDir(reports()).filePath(QStringLiteral("Pack_001.csv"));
+        QVERIFY(write_test_file(live, "Kelvane Log\n"));
+        other.data_log = new QFile(live);
+        other.event_log = new QFile(QDir(reports()).filePath(QStringLiteral("Other.txt")));
+        QVERIFY(other.open_log_files());
+        generate();
+        QCOMPARE(answerer->texts,
+                 QStringList{QStringLiteral("Could not copy file to PDF directory.\nSource: %1\nTarget: %2")
+                                 .arg(station->data_log->fileName(), live)});
+        QCOMPARE(test_file_content(live), QByteArray("Kelvane Log\n"));
+        QCOMPARE(test_file_content(QDir(reports()).filePath(QStringLiteral("Pack_001.txt"))),
+                 test_file_content(station->event_log->fileName()));
+    }
+
+    // Names holding "%1", "%2" or "%3" reach the file names and the page as
+    // they are.
+    void names_holding_percent_signs_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("SN%2") << "Pack" << "SN%2";
+        QTest::newRow("SN%1") << "Pack" << "SN%1";
+        QTest::newRow("all three") << "P%1 %3" << "LOT%3%2";
+    }
+
+    void names_holding_percent_signs()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, serial);
+        Settings::set_copy_logs_when_pdf_generated(true);
+        load_fixture();
+        station->profile_name = profile;
+        station->serial_number = serial;
+        generate();
+        QCOMPARE(answerer->texts, QStringList());
+        const QString pdf = QDir(reports()).filePath(profile + QLatin1Char('_') + serial + QStringLiteral(".pdf"));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+        const QString text = pdf_text(pdf);
+        QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+        QVERIFY2(!line_with(text, profile + QStringLiteral(" SN: ") + serial).isEmpty(), qPrintable(text));
     }
 
     // The voltage chart averages windows of 0.2 Ah: a voltage that steps
