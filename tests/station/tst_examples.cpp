@@ -79,6 +79,16 @@ private:
         QVERIFY(QMetaObject::invokeMethod(&station, "on_pbLoadLog_clicked"));
     }
 
+    // Opens the data log at path and its event log as Load Log does, and
+    // reads them in (without the file dialog, which many rows would wait on).
+    void open_and_load(TestStation &station, const QString &path)
+    {
+        station.data_log = new QFile(path);
+        station.event_log = new QFile(event_copy());
+        QVERIFY(station.open_log_files());
+        station.load_log_file();
+    }
+
     // The copies in dir that the cases load, continue or change.
     QString data_copy() const { return dir.filePath(QFileInfo(data_path).fileName()); }
     QString event_copy() const { return dir.filePath(QFileInfo(event_path).fileName()); }
@@ -173,7 +183,7 @@ private slots:
         {
             QVERIFY(write_test_file(data_copy(), whole));
             ModalAnswerer answerer;
-            load(reference, data_copy(), answerer);
+            open_and_load(reference, data_copy());
             QCOMPARE(answerer.seen(), 0);
             reference.close_log_files();
         }
@@ -181,7 +191,7 @@ private slots:
         QVERIFY(write_test_file(data_copy(), text));
         TestStation station(nullptr, nullptr);
         ModalAnswerer answerer;
-        load(station, data_copy(), answerer);
+        open_and_load(station, data_copy());
         QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
         QCOMPARE(station.cycles.size(), reference.cycles.size());
         QVERIFY(!station.cycles.isEmpty());
