@@ -15,6 +15,7 @@
 
 class Kelvane;
 class QFile;
+class QIODevice;
 class QLineEdit;
 class QTextStream;
 class TarvoSerialDevice;
@@ -115,6 +116,11 @@ public:
     // Whether the file begins as the older tab-separated format does. Such a
     // log is only read: a test never goes on in it.
     static bool is_legacy_log(const QString &file_name);
+    // The bytes up to the end of the last whole line that holds something, or
+    // -1 when the device cannot be read. What follows is no part of the log:
+    // a last line without its line feed (cut short by a power failure), NUL
+    // bytes a crash left, empty lines an editor added.
+    static qint64 whole_lines_size(QIODevice &device);
 
     // Test controls (teststation_controls.cpp). Ends or replaces a test: no
     // cycles, no logs, phase 0; the parameters stay.
@@ -262,10 +268,14 @@ private:
     // The log directory joined with profile name, "_" and serial number, or
     // empty when those would not make a file name inside that directory.
     QString log_base_name() const;
-    // Before a loaded log is continued: a last line cut short (the power
-    // failed mid-write) gets its line feed, so that the next section header
-    // does not run into it. Viewing a log leaves the file as it is.
-    void end_last_line();
+    // Before a loaded log is continued: both logs are cut back to the end of
+    // their last whole line, so that no line cut short (the power failed
+    // mid-write) stays in them broken or runs into the next line; the event
+    // log notes each cut line. Viewing a log leaves the files as they are.
+    void drop_incomplete_last_lines();
+    // Cuts one open log (or null) back to its whole lines; a line cut short
+    // that goes is noted, NUL bytes and empty lines go silently.
+    void drop_incomplete_last_line(QFile *log);
     // True, after telling the user why, when a test must not go on in this
     // log because it is in the older format.
     static bool refuse_legacy_log(const QString &file_name);
@@ -287,9 +297,10 @@ private:
     // files or an appended log is in the older format.
     bool log_names_refused(const LogChoice &choice);
     bool create_and_open_logs(const LogChoice &choice);
-    // Empties the data log (and an overwritten event log), then writes the header.
+    // Empties the data log (and an overwritten event log; an event log that
+    // is appended to loses a last line cut short), then writes the header.
     bool start_new_log(bool overwrite);
-    // Reads the existing log back and ends its last line.
+    // Reads the existing log back and cuts off a last line cut short.
     bool continue_existing_log();
 
 private slots:

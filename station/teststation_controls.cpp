@@ -26,7 +26,7 @@ void TestStation::on_pbStartSkip_clicked()
             if (refuse_legacy_log(data_log->fileName()))
                 break;
             disable_setup_widgets();
-            end_last_line();
+            drop_incomplete_last_lines();
             switch_phase(Charging, skip);
         } else {
             start_new_test();

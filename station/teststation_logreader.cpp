@@ -6,6 +6,7 @@
 #include "settings/numberparsing.h"
 #include "station/testcycle.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ struct ReaderState
 {
     Section section = Section::None;
     double time = 0;
+    double amp_hours = 0;
     double voltage = 0;
     double current = 0;
     double watt_hours = 0;  // running sum of the older format
@@ -64,21 +66,6 @@ int split_fields(const QString &line, QChar separator, QStringRef *fields)
             return count;
         start = end + 1;
     }
-}
-
-// A timestamp cut after the minutes reads with the format cut alike; one with
-// milliseconds appended reads as its whole second. An empty text is no time
-// (Qt would make it 1900-01-01).
-QDateTime read_timestamp(QString text)
-{
-    if (text.isEmpty())
-        return QDateTime();
-    QString format = date_time_format;
-    if (text.size() < format.size())
-        format.truncate(text.size());
-    else
-        text.truncate(format.size());
-    return QLocale::c().toDateTime(text, format);
 }
 
 // Hours to whole seconds; false for a value that is not a number or whose
@@ -112,7 +99,7 @@ bool read_current_key(TestStation &station, ReaderState &state, const QString &k
     if (key == QLatin1String("Discharge Number")) {
         station.start_new_cycle();
         state.section = Section::Discharge;
-        state.time = state.voltage = state.current = 0;
+        state.amp_hours = 0;
         return value == QString::number(station.current_cycle_number());
     }
     if (key == QLatin1String("Timestamp")) {
@@ -120,7 +107,7 @@ bool read_current_key(TestStation &station, ReaderState &state, const QString &k
             return false;
         if (state.section == Section::Charge)
             return true;
-        station.current_cycle->start_time = read_timestamp(value);
+        station.current_cycle->start_time = timestamp_from_text(value);
         return station.current_cycle->start_time.isValid();
     }
     if (key == QLatin1String("Max Charge Time (h)"))
@@ -140,8 +127,7 @@ bool read_current_key(TestStation &station, ReaderState &state, const QString &k
     return key == QLatin1String("Software Version");
 }
 
-// One sample of time, amp-hours, voltage and current, and the watt-hours of
-// the interval since the previous sample (by the trapezoid rule).
+// One sample of time, amp-hours, voltage and current.
 struct Sample
 {
     double time = 0;
@@ -156,6 +142,8 @@ bool read_sample(const QStringRef *fields, Sample &sample)
            && parse_double(fields[2], sample.voltage) && parse_double(fields[3], sample.current);
 }
 
+// The older format's watt-hours of the interval since the previous sample:
+// the trapezoid rule over time.
 double interval_watt_hours(const ReaderState &state, const Sample &sample)
 {
     return ((sample.time - state.time) / 3600) * ((state.voltage + sample.voltage) / 2)
@@ -177,14 +165,15 @@ bool add_current_sample(TestStation &station, ReaderState &state, const double *
         return false;
     const Sample sample{values[0], values[1], values[2], values[3]};
     TestCycle &cycle = *station.current_cycle;
-    cycle.watt_hours += interval_watt_hours(state, sample);
+    // Over the amp-hours, as the engine counts them: a line's voltage stands
+    // for the charge since the line before. Lines at no current are not
+    // logged, so over time a pause would count as if the current had flowed.
+    cycle.watt_hours += sample.voltage * (sample.amp_hours - state.amp_hours);
     add_sample_points(cycle, sample);
     // The file holds ohms, the series milliohms.
     if (count == 5)
         cycle.ir_series.add_point(sample.amp_hours, values[4] * 1000);
-    state.time = sample.time;
-    state.voltage = sample.voltage;
-    state.current = sample.current;
+    state.amp_hours = sample.amp_hours;
     return true;
 }
 
@@ -319,7 +308,7 @@ bool read_legacy_start(QTextStream &stream, QDateTime &start)
             return false;
     }
     // An impossible date gives an invalid start, taken without complaint.
-    start = QDateTime(QDate(year, parts[0], parts[1]), QTime(parts[2], parts[3], parts[4]));
+    start = local_date_time(QDate(year, parts[0], parts[1]), QTime(parts[2], parts[3], parts[4]));
     return true;
 }
 
@@ -471,16 +460,62 @@ bool TestStation::read_log_file()
     current_cycle = nullptr;
     qDeleteAll(cycles);
     cycles.clear();
-    if (!data_log || !data_log->seek(0))
+    if (!data_log)
         return false;
-
-    QTextStream stream(data_log);
+    // Only the whole lines: a last line cut short by a power failure would
+    // read as a different measurement ("...,1" from "...,1.30").
+    const qint64 size = whole_lines_size(*data_log);
+    if (size < 0 || !data_log->seek(0))
+        return false;
+    const bool text_mode = data_log->isTextModeEnabled();
+    data_log->setTextModeEnabled(false);
+    QByteArray bytes = data_log->read(size);
+    data_log->setTextModeEnabled(text_mode);
+    if (bytes.size() != size)
+        return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     const QString first = read_first_line(stream);
     if (first == legacy_title)
         return read_legacy_log(stream);
     if (first == current_title)
         return read_current_log(stream);
     return false;
+}
+
+qint64 TestStation::whole_lines_size(QIODevice &device)
+{
+    // From the end: bytes before the last line feed are a line cut short;
+    // then lines of nothing but NUL bytes or CR are passed over until one
+    // holds something. Raw bytes, so that the sizes are those on disk.
+    const bool text_mode = device.isTextModeEnabled();
+    device.setTextModeEnabled(false);
+    constexpr qint64 block_size = 4096;
+    qint64 whole = 0;
+    bool line_end_seen = false;
+    bool found = false;
+    qint64 end = device.size();
+    while (end > 0 && !found) {
+        const qint64 start = std::max<qint64>(0, end - block_size);
+        const QByteArray block = device.seek(start) ? device.read(end - start) : QByteArray();
+        if (block.size() != end - start) {
+            whole = -1;
+            break;
+        }
+        for (int i = block.size() - 1; i >= 0 && !found; --i) {
+            const char c = block.at(i);
+            if (c == '\n') {
+                whole = start + i + 1;
+                line_end_seen = true;
+            } else if (line_end_seen && c != '\0' && c != '\r') {
+                found = true;
+            }
+        }
+        end = start;
+    }
+    device.setTextModeEnabled(text_mode);
+    return found || whole < 0 ? whole : 0;
 }
 
 bool TestStation::is_legacy_log(const QString &file_name)

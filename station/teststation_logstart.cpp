@@ -124,6 +124,7 @@ bool TestStation::start_new_log(bool overwrite)
         unload_test_data();
         return false;
     }
+    drop_incomplete_last_line(event_log);
     write_log_header();
     return true;
 }
@@ -132,21 +133,45 @@ bool TestStation::continue_existing_log()
 {
     if (!load_log_file())
         return false;
-    end_last_line();
+    drop_incomplete_last_lines();
     return true;
 }
 
-void TestStation::end_last_line()
+void TestStation::drop_incomplete_last_lines()
 {
-    const qint64 size = data_log->size();
-    char last = '\n';
-    if (size > 0 && data_log->seek(size - 1))
-        data_log->getChar(&last);
-    data_log->seek(size);
-    if (last != '\n') {
-        QTextStream stream(data_log);
-        stream << '\n';
+    // The event log first, so that the notes go after its whole lines.
+    drop_incomplete_last_line(event_log);
+    drop_incomplete_last_line(data_log);
+}
+
+void TestStation::drop_incomplete_last_line(QFile *log)
+{
+    if (!log)
+        return;
+    // The event log is open for appending only: its bytes are read through a
+    // handle of their own.
+    QFile reader(log->fileName());
+    QIODevice *source = log;
+    if (!log->isReadable()) {
+        if (!reader.open(QIODevice::ReadOnly))
+            return;
+        source = &reader;
     }
+    const qint64 size = source->size();
+    const qint64 whole = whole_lines_size(*source);
+    bool line_cut = false;
+    if (whole >= 0 && whole < size && source->seek(whole)) {
+        // Only NUL bytes and empty lines go without a note.
+        for (const char c : source->read(size - whole))
+            line_cut = line_cut || (c != '\0' && c != '\r' && c != '\n');
+        if (!log->resize(whole))
+            line_cut = false;
+    }
+    // Whatever is written next goes after the last line.
+    log->seek(log->size());
+    if (line_cut)
+        log_event(log == data_log ? QStringLiteral("incomplete last line dropped from the data log")
+                                  : QStringLiteral("incomplete last line dropped from the event log"));
 }
 
 bool TestStation::open_log_files()

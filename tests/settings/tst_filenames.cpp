@@ -1,6 +1,7 @@
 #include "settings/datetimeformats.h"
 #include "settings/filenames.h"
 
+#include "support/localzone.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -139,6 +140,51 @@ private slots:
         QCOMPARE(text.size(), 19);
         QCOMPARE(timestamp_text(QDateTime(QDate(2020, 4, 16), QTime(13, 5, 9))),
                  QStringLiteral("2020-04-16 13:05:09"));
+    }
+
+    // A log written in another zone, or by a clock that did not switch, can
+    // hold a time that the local clock skips; it reads as the nearest time
+    // the local clock shows.
+    void timestamp_in_a_skipped_hour_reads_as_the_nearest_time_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");  // local time read; empty: invalid
+        const QByteArray berlin("Europe/Berlin");
+        QTest::newRow("Berlin, middle of the gap") << berlin << "2026-03-29 02:30:00" << "2026-03-29 03:00:00";
+        QTest::newRow("Berlin, early in the gap") << berlin << "2026-03-29 02:10:00" << "2026-03-29 01:59:59";
+        QTest::newRow("Berlin, first second of the gap") << berlin << "2026-03-29 02:00:00" << "2026-03-29 01:59:59";
+        QTest::newRow("Berlin, last second of the gap") << berlin << "2026-03-29 02:59:59" << "2026-03-29 03:00:00";
+        QTest::newRow("Berlin, minutes only") << berlin << "2026-03-29 02:45" << "2026-03-29 03:00:00";
+        QTest::newRow("Berlin, milliseconds") << berlin << "2026-03-29 02:20:00.500" << "2026-03-29 01:59:59";
+        QTest::newRow("Berlin, before the gap") << berlin << "2026-03-29 01:59:59" << "2026-03-29 01:59:59";
+        QTest::newRow("Berlin, after the gap") << berlin << "2026-03-29 03:00:00" << "2026-03-29 03:00:00";
+        QTest::newRow("Berlin, repeated hour") << berlin << "2026-10-25 02:30:00" << "2026-10-25 02:30:00";
+        QTest::newRow("Berlin, impossible date") << berlin << "2026-02-30 02:30:00" << "";
+        QTest::newRow("Berlin, not a time") << berlin << "2026-03-29 02:61:00" << "";
+        QTest::newRow("Berlin, empty") << berlin << "" << "";
+        QTest::newRow("New York, middle of the gap")
+            << QByteArray("America/New_York") << "2026-03-08 02:30:00" << "2026-03-08 03:00:00";
+        QTest::newRow("UTC, no gap") << QByteArray("UTC") << "2026-03-29 02:30:00" << "2026-03-29 02:30:00";
+    }
+
+    void timestamp_in_a_skipped_hour_reads_as_the_nearest_time()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const LocalZone local(zone);
+        QVERIFY2(local.ok(), qPrintable(QStringLiteral("time zone %1 missing: install tzdata")
+                                            .arg(QString::fromLatin1(zone))));
+        const QDateTime time = timestamp_from_text(text);
+        if (shown.isEmpty()) {
+            QVERIFY(!time.isValid());
+            return;
+        }
+        QVERIFY(time.isValid());
+        QCOMPARE(timestamp_text(time), shown);
+        // A time that the local clock shows, and no other than that.
+        QCOMPARE(time, QDateTime::fromString(shown, date_time_format));
     }
 };
 

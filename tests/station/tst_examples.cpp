@@ -1,6 +1,10 @@
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
+#include "settings/clock.h"
+#include "station/preexistinglogfiledialog.h"
+
+#include "support/localzone.h"
 #include "support/modalanswerer.h"
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
@@ -12,6 +16,43 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
+
+namespace {
+
+// The bytes through the end of the first line that begins with line_start.
+QByteArray through_line(const QByteArray &bytes, const QByteArray &line_start)
+{
+    const int at = bytes.indexOf("\n" + line_start);
+    return at < 0 ? QByteArray() : bytes.left(bytes.indexOf('\n', at + 1) + 1);
+}
+
+// Where the second-to-last line of whole lines begins.
+int last_two_lines_start(const QByteArray &bytes)
+{
+    return bytes.lastIndexOf('\n', bytes.lastIndexOf('\n', bytes.size() - 2) - 1) + 1;
+}
+
+// The bytes up to the last line feed: the whole lines of a cut file.
+QByteArray whole_lines(const QByteArray &bytes)
+{
+    return bytes.left(bytes.lastIndexOf('\n') + 1);
+}
+
+// Rows that cut text at every position within its last two lines (and at
+// its end), bare and followed by a run of NUL bytes; the row names begin
+// with name.
+void add_cut_rows(const QString &name, const QByteArray &text)
+{
+    for (int at = last_two_lines_start(text); at <= text.size(); ++at) {
+        for (const bool nul_run : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, cut at %2%3").arg(name).arg(at).arg(nul_run ? ", NUL run" : "")))
+                << text.left(at) + (nul_run ? QByteArray(1024, '\0') : QByteArray());
+        }
+    }
+}
+
+} // namespace
 
 // The sample logs in examples/ are what a newcomer loads into a Preview Only
 // station: they must load as the application's own logs do and hold a whole
@@ -26,6 +67,31 @@ private:
     QTemporaryDir dir;
     QString data_path;   // the sample data log in examples/
     QString event_path;  // its event log
+    QByteArray data_bytes;    // the sample data log
+    QByteArray event_bytes;   // its event log
+
+    // Loads the data log at path (with its event log beside it) into the
+    // station by Load Log, answering every box.
+    void load(TestStation &station, const QString &path, ModalAnswerer &answerer)
+    {
+        station.log_directory = dir.path();
+        answer_file_dialogs(answerer, {path});
+        QVERIFY(QMetaObject::invokeMethod(&station, "on_pbLoadLog_clicked"));
+    }
+
+    // Opens the data log at path and its event log as Load Log does, and
+    // reads them in (without the file dialog, which many rows would wait on).
+    void open_and_load(TestStation &station, const QString &path)
+    {
+        station.data_log = new QFile(path);
+        station.event_log = new QFile(event_copy());
+        QVERIFY(station.open_log_files());
+        station.load_log_file();
+    }
+
+    // The copies in dir that the cases load, continue or change.
+    QString data_copy() const { return dir.filePath(QFileInfo(data_path).fileName()); }
+    QString event_copy() const { return dir.filePath(QFileInfo(event_path).fileName()); }
 
 private slots:
     void initTestCase()
@@ -38,14 +104,24 @@ private slots:
         data_path = examples.filePath(logs.first());
         event_path = examples.filePath(QFileInfo(data_path).completeBaseName() + QStringLiteral(".txt"));
         QVERIFY2(QFile::exists(event_path), qPrintable(event_path));
+        data_bytes = test_file_content(data_path);
+        event_bytes = test_file_content(event_path);
+        QVERIFY(data_bytes.endsWith('\n') && event_bytes.endsWith('\n'));
+    }
+
+    void cleanup()
+    {
+        QFile::remove(data_copy());
+        QFile::remove(event_copy());
+        Clock::reset();
     }
 
     void loads_into_a_preview_station_with_load_log()
     {
         // Load Log opens the files for writing: a copy keeps the sources as
         // they are.
-        const QString data = dir.filePath(QFileInfo(data_path).fileName());
-        const QString events = dir.filePath(QFileInfo(event_path).fileName());
+        const QString data = data_copy();
+        const QString events = event_copy();
         QVERIFY(QFile::copy(data_path, data));
         QVERIFY(QFile::copy(event_path, events));
 
@@ -78,6 +154,214 @@ private slots:
         QVERIFY(station.cycles.at(0)->start_time < station.cycles.at(1)->start_time);
         // Viewing a log leaves it as it was.
         QCOMPARE(test_file_content(data), test_file_content(data_path));
+    }
+
+    // A power failure cuts the last line anywhere, and a crash can leave NUL
+    // bytes after it: every whole line before the cut loads, the cut line
+    // does not (not even as a shorter number: "...,1" of "...,1.30"), and
+    // viewing leaves the file as it is. The example ends in the final
+    // charge; the same cuts at the end of a discharge section hit numbers
+    // that the cycles hold.
+    void every_cut_of_the_last_lines_loads_the_lines_before_it_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        add_cut_rows(QStringLiteral("final charge"), data_bytes);
+        const QByteArray discharge = through_line(data_bytes, "840.0,0.303,");
+        QVERIFY(discharge.endsWith(",1.30\n"));
+        add_cut_rows(QStringLiteral("discharge"), discharge);
+        QTest::newRow("empty line at the end") << data_bytes + '\n';
+    }
+
+    void every_cut_of_the_last_lines_loads_the_lines_before_it()
+    {
+        QFETCH(QByteArray, text);
+        // What the same log holds without the cut line: read as a whole log.
+        QByteArray whole = whole_lines(text);
+        while (whole.endsWith("\n\n"))
+            whole = whole_lines(whole.left(whole.size() - 1));
+        TestStation reference(nullptr, nullptr);
+        {
+            QVERIFY(write_test_file(data_copy(), whole));
+            ModalAnswerer answerer;
+            open_and_load(reference, data_copy());
+            QCOMPARE(answerer.seen(), 0);
+            reference.close_log_files();
+        }
+
+        QVERIFY(write_test_file(data_copy(), text));
+        TestStation station(nullptr, nullptr);
+        ModalAnswerer answerer;
+        open_and_load(station, data_copy());
+        QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
+        QCOMPARE(station.cycles.size(), reference.cycles.size());
+        QVERIFY(!station.cycles.isEmpty());
+        for (int i = 0; i < station.cycles.size(); ++i) {
+            const TestCycle &read = *station.cycles.at(i);
+            const TestCycle &expected = *reference.cycles.at(i);
+            QCOMPARE(read.voltage_series.points, expected.voltage_series.points);
+            QCOMPARE(read.current_series.points, expected.current_series.points);
+            QCOMPARE(read.ir_series.points, expected.ir_series.points);
+            QCOMPARE(read.amp_hours, expected.amp_hours);
+            QCOMPARE(read.watt_hours, expected.watt_hours);
+            // The example discharges at 1.30 A throughout.
+            for (const QPointF &point : read.current_series.points)
+                QCOMPARE(point.y(), 1.30);
+        }
+        QCOMPARE(test_file_content(data_copy()), text);
+    }
+
+    // Continuing the test (Append at Start, or Start on a loaded log) cuts
+    // each log back to its last whole line first and notes a cut line in the
+    // event log, so that no broken line stays between whole ones.
+    void continuing_cuts_the_logs_back_to_their_whole_lines_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("events");
+        QTest::addColumn<bool>("append");  // else Load Log, then Start
+        for (const bool append : {true, false}) {
+            const QString way = append ? QStringLiteral("append") : QStringLiteral("load and start");
+            const int from = last_two_lines_start(data_bytes);
+            for (int at = from; at <= data_bytes.size(); ++at)
+                QTest::newRow(qPrintable(QStringLiteral("%1, data log cut at %2").arg(way).arg(at)))
+                    << data_bytes.left(at) << event_bytes << append;
+            // The event log is cut by the same code either way: every cut once.
+            const int events_from = append ? last_two_lines_start(event_bytes) : event_bytes.size();
+            for (int at = events_from; at < event_bytes.size(); ++at)
+                QTest::newRow(qPrintable(QStringLiteral("%1, event log cut at %2").arg(way).arg(at)))
+                    << data_bytes << event_bytes.left(at) << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", both cut, NUL runs")))
+                << data_bytes.left(data_bytes.size() - 4) + QByteArray(4096, '\0')
+                << event_bytes.left(event_bytes.size() - 30) + QByteArray(512, '\0') << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", empty lines at the end")))
+                << data_bytes + '\n' << event_bytes + '\n' << append;
+        }
+    }
+
+    void continuing_cuts_the_logs_back_to_their_whole_lines()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, events);
+        QFETCH(bool, append);
+        Clock::set(QDateTime(QDate(2026, 3, 3), QTime(8, 0, 0)));
+        QVERIFY(write_test_file(data_copy(), data));
+        QVERIFY(write_test_file(event_copy(), events));
+        // What a cut leaves whole, and what the event log says of it.
+        const auto whole_part = [](const QByteArray &full, const QByteArray &cut) {
+            return cut.startsWith(full) ? full : whole_lines(cut);
+        };
+        const QByteArray data_kept = whole_part(data_bytes, data);
+        const QByteArray events_kept = whole_part(event_bytes, events);
+        // A cut inside a line leaves something besides NUL bytes after the
+        // last line feed.
+        const auto cut_inside_a_line = [](const QByteArray &cut) {
+            return cut.mid(whole_lines(cut).size()).count('\0') < cut.size() - whole_lines(cut).size();
+        };
+        QByteArray notes;
+        if (cut_inside_a_line(events))
+            notes += "2026-03-03 08:00:00 incomplete last line dropped from the event log\n";
+        if (cut_inside_a_line(data))
+            notes += "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
+
+        TestStation station(nullptr, nullptr);
+        station.log_directory = dir.path();
+        ModalAnswerer answerer;
+        if (append) {
+            station.profile_name = QStringLiteral("LiPo 6S 1300");
+            station.serial_number = QStringLiteral("SN0417");
+            answerer.dialog_handler = [](QWidget *modal) {
+                QVERIFY(choose_log_option(modal, PreexistingLogFileDialog::Append));
+            };
+            QVERIFY(station.begin_log());
+            QCOMPARE(answerer.seen(), 0);
+            QCOMPARE(test_file_content(data_copy()), data_kept);
+            QCOMPARE(test_file_content(event_copy()), events_kept + notes);
+            station.switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
+        } else {
+            load(station, data_copy(), answerer);
+            QCOMPARE(answerer.seen(), 0);
+            // Viewing alone changes nothing.
+            QCOMPARE(test_file_content(data_copy()), data);
+            QCOMPARE(test_file_content(event_copy()), events);
+            QVERIFY(QMetaObject::invokeMethod(&station, "on_pbStartSkip_clicked"));
+        }
+        QCOMPARE(station.phase(), int(TestStation::Charging));
+        const QByteArray after = test_file_content(data_copy());
+        QCOMPARE(after.left(data_kept.size()), data_kept);
+        QVERIFY(after.mid(data_kept.size()).startsWith("Charge Number:               3\n"));
+        const QByteArray reason = append ? "User clicked 'Start'." : "User clicked 'Skip'";
+        QCOMPARE(test_file_content(event_copy()),
+                 events_kept + notes + "2026-03-03 08:00:00 Switching to phase Charging because " + reason + '\n');
+        // And the log reads back whole, with the new section.
+        QVERIFY(station.read_log_file());
+        QCOMPARE(station.cycles.size(), 2);
+    }
+
+    // What the example's stations counted live: each line's voltage and
+    // current over the time since the line before, as the engine counts.
+    // Load Log gives the same watt-hours.
+    void watt_hours_read_as_the_engine_counted_them()
+    {
+        QVERIFY(QFile::copy(data_path, data_copy()));
+        QVERIFY(QFile::copy(event_path, event_copy()));
+        TestStation station(nullptr, nullptr);
+        ModalAnswerer answerer;
+        load(station, data_copy(), answerer);
+        QCOMPARE(answerer.seen(), 0);
+        QList<double> counted;
+        bool discharge = false;
+        double previous_time = 0;
+        for (const QString &line : test_file_lines(data_path)) {
+            if (line.startsWith(QLatin1String("Discharge Number:"))) {
+                discharge = true;
+                previous_time = 0;
+                counted << 0;
+            } else if (line.startsWith(QLatin1String("Charge Number:"))) {
+                discharge = false;
+            } else if (discharge && !line.contains(QLatin1Char(':')) && !line.startsWith(QLatin1String("Time"))) {
+                const QStringList fields = line.split(QLatin1Char(','));
+                const double time = fields.at(0).toDouble();
+                counted.last() += (time - previous_time) / 3600 * fields.at(2).toDouble() * fields.at(3).toDouble();
+                previous_time = time;
+            }
+        }
+        QCOMPARE(station.cycles.size(), counted.size());
+        for (int i = 0; i < counted.size(); ++i) {
+            const double read = station.cycles.at(i)->watt_hours;
+            QVERIFY2(std::fabs(read - counted.at(i)) <= 0.01 * counted.at(i),
+                     qPrintable(QStringLiteral("cycle %1: %2 Wh counted, %3 Wh read").arg(i + 1).arg(counted.at(i)).arg(read)));
+        }
+    }
+
+    // A discharge timestamp in the hour that the local clock skips in spring
+    // (the log written in another zone) reads as the nearest time the local
+    // clock shows, and the log loads.
+    void timestamp_in_a_skipped_hour_loads_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("start");
+        QTest::newRow("Europe/Berlin") << QByteArray("Europe/Berlin")
+                                       << QDateTime(QDate(2026, 3, 29), QTime(3, 0, 0), Qt::OffsetFromUTC, 7200);
+        QTest::newRow("UTC") << QByteArray("UTC") << QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), Qt::UTC);
+    }
+
+    void timestamp_in_a_skipped_hour_loads()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, start);
+        const LocalZone local(zone);
+        QVERIFY2(local.ok(), qPrintable(QStringLiteral("time zone %1 missing: install tzdata")
+                                            .arg(QString::fromLatin1(zone))));
+        QByteArray text = data_bytes;
+        const QByteArray first = "Timestamp:                   2026-03-02 10:01:00\n";
+        QVERIFY(text.contains(first));
+        text.replace(first, "Timestamp:                   2026-03-29 02:30:00\n");
+        QVERIFY(write_test_file(data_copy(), text));
+        TestStation station(nullptr, nullptr);
+        ModalAnswerer answerer;
+        load(station, data_copy(), answerer);
+        QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
+        QCOMPARE(station.cycles.size(), 2);
+        QCOMPARE(station.cycles.at(0)->start_time.toUTC(), start.toUTC());
     }
 
     void data_log_holds_two_discharges_with_ir_points()

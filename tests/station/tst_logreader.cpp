@@ -4,11 +4,14 @@
 
 #include "device/kelvane.h"
 
+#include "support/localzone.h"
 #include "support/modalanswerer.h"
 #include "support/stationenvironment.h"
 #include "support/readonlypath.h"
 #include "support/simulatedtester.h"
 #include "support/stationdriver.h"
+#include "support/stationlogs.h"
+#include "support/testerline.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -193,7 +196,8 @@ private slots:
             QCOMPARE(c.ir_series.points.at(0).x(), 0.006);
             QVERIFY(qFuzzyCompare(c.ir_series.points.at(0).y(), 52.0));
             QCOMPARE(c.amp_hours, 0.008);
-            const double wh = 1.0 / 3600 * 20 * 5 + 1.0 / 3600 * 39.95 * 10 + 1.0 / 3600 * 39.85 * 10;
+            // Each line's voltage over the amp-hours since the line before.
+            const double wh = 40.0 * 0.003 + 39.9 * 0.003 + 39.8 * 0.002;
             QVERIFY(qFuzzyCompare(c.watt_hours, wh));
         }
         // The section numbers follow the cycles, so the second discharge is its own cycle.
@@ -265,8 +269,18 @@ private slots:
             << head + discharge_header(1, QStringLiteral("2020-02-30 14:00:00")) << false;
         QTest::newRow("empty timestamp in a discharge") << head + discharge_header(1, QString()) << false;
         QTest::newRow("empty line in the title") << QStringLiteral("Kelvane Log\n\nBattery Name:  A\n") << false;
-        QTest::newRow("empty line in a charge") << head + QStringLiteral("\n") << false;
-        QTest::newRow("empty line in a discharge") << head + discharge_section(1) + QStringLiteral("\n") << false;
+        QTest::newRow("empty line in a charge") << head + QStringLiteral("\n125.0,38.42\n") << false;
+        QTest::newRow("empty line in a discharge")
+            << head + discharge_section(1) + QStringLiteral("\n4.0,0.011,39.70,10.00\n") << false;
+        // After the last whole line: what an editor or a crash leaves.
+        QTest::newRow("empty line at the end") << head + discharge_section(1) + QStringLiteral("\n") << true;
+        QTest::newRow("empty lines at the end") << head + QStringLiteral("\n\r\n\n") << true;
+        QTest::newRow("NUL bytes at the end") << head + QString(300, QChar(0)) << true;
+        QTest::newRow("NUL line at the end") << head + QString(3, QChar(0)) + QStringLiteral("\n") << true;
+        QTest::newRow("line cut short after NUL bytes")
+            << head + QString(3, QChar(0)) + QStringLiteral("\n1.0,") << true;
+        QTest::newRow("cut title") << QStringLiteral("Kelvane Lo") << false;
+        QTest::newRow("title without its line feed") << QStringLiteral("Kelvane Log") << false;
         QTest::newRow("data line before a section") << title() + QStringLiteral("0.0,38.00\n") << false;
         QTest::newRow("charge line of 3 fields") << head + QStringLiteral("1.0,38.00,1\n") << false;
         QTest::newRow("charge line of 1 field") << head + QStringLiteral("38.00\n") << false;
@@ -289,6 +303,10 @@ private slots:
             << head + discharge_header(1) + QStringLiteral(" 1.0,0.1 ,+40,10\n") << true;
         QTest::newRow("no line feed at the end") << head + discharge_header(1) + QStringLiteral("1.0,0.1,40,10")
                                                  << true;
+        // Incomplete, so not read: no field is checked.
+        QTest::newRow("cut line of 3 fields at the end")
+            << head + discharge_header(1) + QStringLiteral("1.0,0.1,40") << true;
+        QTest::newRow("cut key at the end") << head + QStringLiteral("Detect Full Cha") << true;
         // Not numbers: a cut-off of nan is never reached, a reading of nan
         // poisons every total after it.
         QTest::newRow("cutoff nan") << title() + QStringLiteral("Low Voltage Cutoff (V): nan\n") << false;
@@ -372,7 +390,7 @@ private slots:
         QVERIFY(read(title() + discharge_header(1) + QStringLiteral("1.0,0.003,40.00,10.00\n")
                      + charge_section(2) + discharge_header(2) + QStringLiteral("1.0,0.003,40.00,10.00\n")));
         QCOMPARE(station->cycles.size(), 2);
-        const double first_line = 1.0 / 3600 * 20 * 5;
+        const double first_line = 40.0 * 0.003;
         QVERIFY(qFuzzyCompare(cycle(0).watt_hours, first_line));
         QVERIFY(qFuzzyCompare(cycle(1).watt_hours, first_line));
     }
@@ -533,7 +551,13 @@ private slots:
         QTest::newRow("fifth heading other")
             << changed(QStringLiteral("Internal Resistance (mOhms)"), QStringLiteral("IR (mOhms)")) << false;
         QTest::newRow("heading changed") << changed(QStringLiteral("Voltage (V)"), QStringLiteral("Volts")) << false;
-        QTest::newRow("empty line in the body") << head + QStringLiteral("Charge cycle: 1\n\n") << false;
+        QTest::newRow("empty line in the body")
+            << head + QStringLiteral("Charge cycle: 1\n\n10\t0\t25.0\t-1.0\n") << false;
+        // After the last whole line, as in the current format.
+        QTest::newRow("empty line at the end") << head + QStringLiteral("Charge cycle: 1\n\n") << true;
+        QTest::newRow("body line cut short") << head + QStringLiteral("Charge cycle: 1\n10\t0\t2") << true;
+        QTest::newRow("NUL bytes at the end") << head + QStringLiteral("Charge cycle: 1\n") + QString(64, QChar(0))
+                                              << true;
         QTest::newRow("empty line in the head") << changed(QStringLiteral("Battery Details:\n"),
                                                            QStringLiteral("\nBattery Details:\n")) << false;
         QTest::newRow("unknown one-field line") << head + QStringLiteral("Pause\n") << false;
@@ -570,6 +594,17 @@ private slots:
         text.replace(QStringLiteral("4_16_2020_13_5_9"), QStringLiteral("2_30_2020_13_5_9"));
         QVERIFY(read(text));
         QVERIFY(!cycle(0).start_time.isValid());
+    }
+
+    void legacy_start_in_a_skipped_hour_is_the_nearest_time()
+    {
+        const LocalZone berlin("Europe/Berlin");
+        QVERIFY2(berlin.ok(), "time zone Europe/Berlin missing: install tzdata");
+        QString text = legacy_head() + legacy_body();
+        text.replace(QStringLiteral("4_16_2020_13_5_9"), QStringLiteral("3_29_2026_2_40_0"));
+        QVERIFY(read(text));
+        QCOMPARE(cycle(0).start_time, QDateTime(QDate(2026, 3, 29), QTime(3, 0, 0)));
+        QCOMPARE(cycle(0).start_time.offsetFromUtc(), 7200);
     }
 
     void legacy_watt_hours_run_on_in_the_section()
@@ -707,7 +742,8 @@ private slots:
     void load_log_that_does_not_read_unloads()
     {
         const QString data = path(QStringLiteral("bad.csv"));
-        QVERIFY(write_test_file(data, (two_cycle_log() + QStringLiteral("\n")).toUtf8()));
+        const QByteArray text = (two_cycle_log() + QStringLiteral("\n") + charge_section(4)).toUtf8();
+        QVERIFY(write_test_file(data, text));
         station->profile_name = QStringLiteral("Before");
         ModalAnswerer answerer;
         load_log(answerer, *station, {data});
@@ -717,7 +753,7 @@ private slots:
         QVERIFY(station->cycles.isEmpty());
         QVERIFY(!station->current_cycle);
         QCOMPARE(station->phase(), int(TestStation::ConfigureTest));
-        QCOMPARE(test_file_content(data), (two_cycle_log() + QStringLiteral("\n")).toUtf8());
+        QCOMPARE(test_file_content(data), text);
     }
 
     // Everything a log can name, with every field the widgets show.
@@ -749,7 +785,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("current format, bad line after the values")
             << title() + charge_section(1) + discharge_section(1) + QStringLiteral("not a line of a log\n");
-        QTest::newRow("current format, empty line at the end") << two_cycle_log() + QStringLiteral("\n");
+        QTest::newRow("current format, empty line inside")
+            << title() + charge_section(1) + QStringLiteral("\n") + discharge_section(1);
         QTest::newRow("older format, bad body line")
             << legacy_head() + legacy_body() + QStringLiteral("1\t2\t3\n");
     }
@@ -834,24 +871,113 @@ private slots:
         QVERIFY(!station->event_log);
     }
 
-    void loaded_log_cut_short_is_ended_before_more_is_written()
+    void loaded_log_cut_short_is_cut_back_before_more_is_written()
     {
-        // The last line lost its line feed (the power failed mid-write).
+        // The power failed mid-write: "1" of "1.30" is left of the last line,
+        // and the event log's last line lost its end too.
+        Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
         const QString data = path(QStringLiteral("Pack A_SN7.csv"));
-        const QByteArray text = (title() + discharge_header(1) + QStringLiteral("1.0,0.003,40.00,10.0")).toUtf8();
-        QVERIFY(write_test_file(data, text));
+        const QString events = path(QStringLiteral("Pack A_SN7.txt"));
+        const QByteArray whole = (title() + discharge_header(1) + QStringLiteral("840.0,0.303,23.84,1.30\n")).toUtf8();
+        const QByteArray whole_events = "2026-03-01 10:00:00 Switching to phase Discharging because User clicked 'Skip'\n";
+        QVERIFY(write_test_file(data, whole + "900.0,0.325,23.75,1"));
+        QVERIFY(write_test_file(events, whole_events + "2026-03-01 10:1"));
         ModalAnswerer answerer;
         load_log(answerer, *station, {data});
         QCOMPARE(answerer.seen(), 0);
-        // Viewing leaves the file as it is; continuing ends the line first.
-        QCOMPARE(test_file_content(data), text);
+        QCOMPARE(station->cycles.size(), 1);
+        QCOMPARE(cycle(0).current_series.points, (QVector<QPointF>{{0.303, 1.30}}));
+        QCOMPARE(cycle(0).amp_hours, 0.303);
+        // Viewing leaves the files as they are.
+        QCOMPARE(test_file_content(data), whole + "900.0,0.325,23.75,1");
+        QCOMPARE(test_file_content(events), whole_events + "2026-03-01 10:1");
+
+        // Continuing cuts both back to their whole lines first.
         QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbStartSkip_clicked"));
         QCOMPARE(station->phase(), int(TestStation::Charging));
         const QByteArray after = test_file_content(data);
-        QVERIFY(after.startsWith(text + "\nCharge Number:               2\n"));
+        QCOMPARE(after.left(whole.size()), whole);
+        QVERIFY(after.mid(whole.size()).startsWith("Charge Number:               2\n"));
+        QCOMPARE(test_file_content(events),
+                 whole_events + "2026-03-01 12:00:00 incomplete last line dropped from the event log\n"
+                                "2026-03-01 12:00:00 incomplete last line dropped from the data log\n"
+                                "2026-03-01 12:00:00 Switching to phase Charging because User clicked 'Skip'\n");
         QVERIFY(station->read_log_file());
         QCOMPARE(station->cycles.size(), 1);
-        QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 1);
+        QCOMPARE(cycle(0).current_series.points, (QVector<QPointF>{{0.303, 1.30}}));
+    }
+
+    // A station on the simulated tester discharging at 24 V, one line every
+    // 10 s: each number of runs is the current of 10 minutes, 0 for a pause
+    // (whose lines are not logged); "|" ends the run, and the next one
+    // continues the test in the same log, 3 hours later. Load Log of those
+    // files must give the watt-hours that the stations counted live.
+    void reloaded_watt_hours_agree_with_the_live_figures_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("steady") << "2,2,2";
+        QTest::newRow("pause") << "2,0,2";
+        QTest::newRow("pause first") << "0,2,0,2";
+        QTest::newRow("continued test") << "2|2,0,2";
+    }
+
+    void reloaded_watt_hours_agree_with_the_live_figures()
+    {
+        QFETCH(QString, runs);
+        Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
+        const QString data = path(QStringLiteral("Pack A_SN7.csv"));
+        QList<double> live_watt_hours;  // per cycle
+        for (const QString &run : runs.split(QLatin1Char('|'))) {
+            SimulatedTester sim;
+            QVERIFY(sim.is_open());
+            sim.ignore_commands = true;
+            sim.fixed_readings = true;
+            sim.state_letter = 'D';
+            sim.fixed_voltage = 24.0;
+            auto *link = new Kelvane(sim.slave_name());
+            TestStation live(nullptr, link);
+            live.log_directory = dir.path();
+            live.measure_internal_resistance = false;
+            live.low_voltage_cutoff = 19.0;
+            if (live_watt_hours.isEmpty()) {
+                live.profile_name = QStringLiteral("Pack A");
+                live.serial_number = QStringLiteral("SN7");
+                QVERIFY(open_fresh_logs(live, data, path(QStringLiteral("Pack A_SN7.txt"))));
+                live.write_log_header();
+                live.switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
+            } else {
+                ModalAnswerer answerer;
+                load_log(answerer, live, {data});
+                QCOMPARE(answerer.seen(), 0);
+                QCOMPARE(live.cycles.size(), live_watt_hours.size());
+                QVERIFY(QMetaObject::invokeMethod(&live, "on_pbStartSkip_clicked"));
+                QCOMPARE(live.phase(), int(TestStation::Charging));
+            }
+            QVERIFY(send_tester_line(sim, *link, 1000));
+            live.switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
+            for (const QString &amps : run.split(QLatin1Char(','))) {
+                sim.fixed_current = amps.toDouble();
+                for (int i = 0; i < 60; ++i)
+                    QVERIFY(send_tester_line(sim, *link, 10000));
+            }
+            QCOMPARE(live.phase(), int(TestStation::Discharging));
+            live_watt_hours << live.current_cycle->watt_hours;
+            Clock::advance_ms(3 * 3600 * 1000);
+        }
+
+        ModalAnswerer answerer;
+        load_log(answerer, *station, {data});
+        QCOMPARE(answerer.seen(), 0);
+        QCOMPARE(station->cycles.size(), live_watt_hours.size());
+        for (int i = 0; i < live_watt_hours.size(); ++i) {
+            const double live = live_watt_hours.at(i);
+            QVERIFY(live > 7.5);
+            QVERIFY2(std::fabs(cycle(i).watt_hours - live) <= 0.01 * live,
+                     qPrintable(QStringLiteral("cycle %1: %2 Wh live, %3 Wh reloaded")
+                                    .arg(i + 1)
+                                    .arg(live)
+                                    .arg(cycle(i).watt_hours)));
+        }
     }
 
     void engine_written_test_reads_back_whole()

@@ -256,17 +256,58 @@ private slots:
         QCOMPARE(test_file_content(txt()), old_events + "2026-03-01 12:00:00 next\n");
     }
 
-    void append_ends_a_last_line_cut_short()
+    // The power failed while a line was written: Append cuts each log back
+    // to its last whole line before the test goes on, and notes the cut.
+    void append_cuts_off_a_last_line_cut_short_data()
     {
-        QByteArray cut = old_log;
-        cut.chop(1);
-        QVERIFY(write_test_file(csv(), cut));
+        QTest::addColumn<QByteArray>("data_tail");    // after old_log
+        QTest::addColumn<QByteArray>("events_tail");  // after old_events
+        QTest::addColumn<QStringList>("notes");
+        const QString data_note = QStringLiteral("incomplete last line dropped from the data log");
+        const QString events_note = QStringLiteral("incomplete last line dropped from the event log");
+        QTest::newRow("whole logs") << QByteArray() << QByteArray() << QStringList();
+        QTest::newRow("data line cut") << QByteArray("90.0,0.025,24.3") << QByteArray() << QStringList{data_note};
+        QTest::newRow("data line cut, NUL bytes")
+            << QByteArray("90.0,0.02") + QByteArray(4096, '\0') << QByteArray() << QStringList{data_note};
+        QTest::newRow("NUL bytes only") << QByteArray(700, '\0') << QByteArray() << QStringList();
+        QTest::newRow("empty line") << QByteArray("\n") << QByteArray() << QStringList();
+        QTest::newRow("event line cut") << QByteArray() << QByteArray("2020-04-16 15:05:09 Swi")
+                                        << QStringList{events_note};
+        QTest::newRow("both cut") << QByteArray("9") << QByteArray("2") << QStringList{events_note, data_note};
+    }
+
+    void append_cuts_off_a_last_line_cut_short()
+    {
+        QFETCH(QByteArray, data_tail);
+        QFETCH(QByteArray, events_tail);
+        QFETCH(QStringList, notes);
+        QVERIFY(write_test_file(csv(), old_log + data_tail));
+        QVERIFY(write_test_file(txt(), old_events + events_tail));
         choose(PreexistingLogFileDialog::Append);
         QVERIFY(station->begin_log());
+        QCOMPARE(answerer->seen(), 0);
+        QCOMPARE(dialogs_shown, 1);
         QCOMPARE(station->cycles.at(0)->voltage_series.points.size(), 2);
+        QByteArray noted;
+        for (const QString &note : notes)
+            noted += "2026-03-01 12:00:00 " + note.toUtf8() + '\n';
+        QCOMPARE(test_file_content(csv()), old_log);
+        QCOMPARE(test_file_content(txt()), old_events + noted);
         station->time_origin = Clock::now();
         station->write_charge_header();
         QVERIFY(test_file_content(csv()).startsWith(old_log + "Charge Number:               2\n"));
+    }
+
+    // A new data log beside an old event log alone: the events are appended
+    // after the event log's last whole line.
+    void new_log_cuts_off_an_event_line_cut_short()
+    {
+        QVERIFY(write_test_file(txt(), old_events + "2020-04-16 15:0"));
+        QVERIFY(station->begin_log());
+        QCOMPARE(answerer->seen(), 0);
+        QCOMPARE(test_file_content(csv()), new_header);
+        QCOMPARE(test_file_content(txt()),
+                 old_events + "2026-03-01 12:00:00 incomplete last line dropped from the event log\n");
     }
 
     void append_to_a_log_that_does_not_read()

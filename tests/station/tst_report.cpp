@@ -260,7 +260,7 @@ private slots:
         QTest::newRow("header") << "Discharge # 1" << QStringList{"Discharge # 3", "Discharge # 4"};
         QTest::newRow("date") << "Date" << QStringList{"2020-04-16", "2020-04-18", "2020-04-19"};
         QTest::newRow("capacity") << "Discharge Capacity" << QStringList{"1.50 Ah", "1.25 Ah", "---"};
-        QTest::newRow("energy") << "Discharge Energy" << QStringList{"59.38 Wh", "30.40 Wh", "---"};
+        QTest::newRow("energy") << "Discharge Energy" << QStringList{"59.25 Wh", "47.48 Wh", "---"};
         QTest::newRow("current") << "Avg. Discharge Current" << QStringList{"2.00 A", "4.00 A", "---"};
         QTest::newRow("resistance") << "Avg. Int. Resistance"
                                     << QStringList{QStringLiteral("40 m\u2126"), QStringLiteral("? m\u2126"), "---"};
