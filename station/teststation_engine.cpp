@@ -19,8 +19,11 @@ constexpr int no_command = -1;
 // Below this current the tester counts as not discharging (IR test) and a
 // discharge line is neither plotted nor logged.
 constexpr double min_current_a = 0.01;
-constexpr double full_charge_drop_v = 0.1;
-constexpr double level_off_max_rise_v = 0.1;
+// Voltage changes are judged in whole millivolts, at the tester's resolution:
+// a difference of two doubles is a hair above or below 0.1 depending on the
+// voltages, so an exact tenth would decide differently at 20.3 V and 25.2 V.
+constexpr qint64 full_charge_drop_mv = 100;
+constexpr qint64 level_off_max_rise_mv = 100;
 constexpr int level_off_minutes = 10;
 
 enum class Enabled { Never, WithTester, WithTesterAndLog };
@@ -47,6 +50,11 @@ const PhaseEntry phase_table[last_phase + 1] = {
     {"Final Charge Test", no_command, nullptr, Enabled::Never},
     {"Done", Kelvane::Off, "Start", Enabled::WithTesterAndLog},
 };
+
+qint64 millivolts(double volts)
+{
+    return std::llround(volts * 1000);
+}
 
 bool is_table_phase(int phase)
 {
@@ -187,7 +195,8 @@ bool TestStation::voltage_leveled_off() const
     if (!charge_voltage_change(level_off_minutes, change))
         return false;
     // A falling voltage is not a full pack.
-    return change >= 0 && change <= level_off_max_rise_v;
+    const qint64 rise_mv = millivolts(change);
+    return rise_mv >= 0 && rise_mv <= level_off_max_rise_mv;
 }
 
 void TestStation::slot_measurement()
@@ -365,7 +374,7 @@ void TestStation::full_charge_test_transitions(double volts)
 {
     if (tester->state != Kelvane::Off)
         return;
-    if (full_charge_test_voltage - volts < full_charge_drop_v)
+    if (millivolts(full_charge_test_voltage - volts) < full_charge_drop_mv)
         switch_after_full_charge(QStringLiteral("charging voltage drop < 0.1v"));
     else
         switch_phase(ChargingLeveledOff, QStringLiteral("charging voltage drop >= 0.1v"));

@@ -223,6 +223,55 @@ private:
         return link->port.isOpen() && open_fresh_logs(*station, data_path(), event_path());
     }
 
+    // One full-charge test through the tester: begun at before_v, it sees
+    // after_v on the tester's Off line. 1 when it found the pack full (the
+    // station then waits for the discharge), 0 when charging resumed, -1 when
+    // the line did not come or anything else happened.
+    int full_charge_test_finds_full(double before_v, double after_v)
+    {
+        station->current_phase = TestStation::FullChargeTest;
+        station->full_charge_test_voltage = before_v;
+        readings('O', after_v, 0);
+        link->stuck_count = 0;  // a tester that stays off after the charge resumed: not the case here
+        if (!line())
+            return -1;
+        if (station->phase() == TestStation::ReadyForDischarge)
+            return 1;
+        return station->phase() == TestStation::ChargingLeveledOff ? 0 : -1;
+    }
+
+    // One level-off test through the tester: a charge at before_v ten minutes
+    // ago gets a line at after_v. 1 when it counts as levelled off, 0 when
+    // it charges on, -1 when the line did not come.
+    int charge_levels_off(double before_v, double after_v)
+    {
+        QVector<QPointF> &points = station->charge_series.points;
+        points.resize(599);
+        points[0].setY(before_v);
+        station->current_phase = TestStation::Charging;
+        readings('C', after_v, -1.0);
+        if (!line())
+            return -1;
+        if (station->phase() == TestStation::ChargingLeveledOff)
+            return 1;
+        return station->phase() == TestStation::Charging ? 0 : -1;
+    }
+
+    // For the two tests above: a cycle begun, so that a full pack waits for
+    // the user, and a charge far from its maximum time.
+    void set_up_tenth_of_a_volt_cases()
+    {
+        station->start_new_cycle();
+        station->prompt_to_discharge = true;
+        station->detect_full_charge = true;
+        station->max_charge_time_s = 1000 * 3600;
+        set_origin_ms_ago(0);
+        set_charge_test_due_in_ms(1000 * 3600);
+        sim->ignore_commands = true;
+        for (int i = 0; i < 599; ++i)
+            station->charge_series.add_point(i, 99.0);  // only the first counts
+    }
+
 private slots:
     void init()
     {
@@ -501,7 +550,8 @@ private slots:
         QTest::newRow("599 points") << 599 << 25.0 << 25.0 << false;
         QTest::newRow("600 flat") << 600 << 25.0 << 25.0 << true;
         QTest::newRow("600 rising 0.1") << 600 << 0.0 << 0.1 << true;
-        QTest::newRow("600 rising 0.1000001") << 600 << 0.0 << 0.1000001 << false;
+        QTest::newRow("600 rising 0.1000001: 100 mV") << 600 << 0.0 << 0.1000001 << true;
+        QTest::newRow("600 rising 0.101") << 600 << 0.0 << 0.101 << false;
         QTest::newRow("600 falling") << 600 << 25.0 << 24.99 << false;
         QTest::newRow("601 rising 0.05") << 601 << 25.0 << 25.05 << true;
     }
@@ -527,6 +577,73 @@ private slots:
         QCOMPARE(station->charge_voltage_change(10, change), points >= 600);
         if (points >= 600)
             QCOMPARE(change, last - first);
+    }
+
+    // An exact tenth of a volt, as the tester sends it (two decimals), decides
+    // the same at every voltage: a drop of 0.10 V resumes charging, a rise of
+    // 0.10 V has levelled off.
+    void tenth_of_a_volt_data()
+    {
+        QTest::addColumn<bool>("rise");  // the level-off test; else the full-charge test's drop
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("yes");  // full after the drop; levelled off after the rise
+        for (const auto &pair : QVector<QPair<double, double>>{
+                 {10.10, 10.00}, {12.60, 12.50}, {25.20, 25.10}, {20.30, 20.20}, {36.50, 36.40}, {3.10, 3.00},
+                 {60.00, 59.90}}) {
+            QTest::addRow("drop %.2f to %.2f", pair.first, pair.second) << false << pair.first << pair.second << false;
+            QTest::addRow("drop %.2f to %.2f", pair.first, pair.second - 0.01)
+                << false << pair.first << pair.second - 0.01 << false;
+            QTest::addRow("drop %.2f to %.2f", pair.first, pair.second + 0.01)
+                << false << pair.first << pair.second + 0.01 << true;
+        }
+        for (const auto &pair : QVector<QPair<double, double>>{
+                 {10.00, 10.10}, {25.10, 25.20}, {20.20, 20.30}, {36.40, 36.50}, {12.50, 12.60}}) {
+            QTest::addRow("rise %.2f to %.2f", pair.first, pair.second) << true << pair.first << pair.second << true;
+            QTest::addRow("rise %.2f to %.2f", pair.first, pair.second - 0.01)
+                << true << pair.first << pair.second - 0.01 << true;
+            QTest::addRow("rise %.2f to %.2f", pair.first, pair.second + 0.01)
+                << true << pair.first << pair.second + 0.01 << false;
+        }
+    }
+
+    void tenth_of_a_volt()
+    {
+        QFETCH(bool, rise);
+        QFETCH(double, before);
+        QFETCH(double, after);
+        QFETCH(bool, yes);
+        set_up_tenth_of_a_volt_cases();
+        QCOMPARE(rise ? charge_levels_off(before, after) : full_charge_test_finds_full(before, after), int(yes));
+        if (!rise)
+            QCOMPARE(reasons().value(0).left(30), yes ? QStringLiteral("charging voltage drop < 0.1v, ")
+                                          : QStringLiteral("charging voltage drop >= 0.1v"));
+    }
+
+    // Every drop of 0.10 V from 3.00 V to 60.00 V in steps of 0.01 V, through
+    // the tester, and every rise of 0.09, 0.10 and 0.11 V over the same range.
+    void tenth_of_a_volt_at_every_voltage()
+    {
+        set_up_tenth_of_a_volt_cases();
+        QStringList wrong;
+        for (int start = 300; start <= 6000; ++start) {
+            const double high = start / 100.0;
+            const double low = (start - 10) / 100.0;
+            if (full_charge_test_finds_full(high, low) != 0)
+                wrong << QStringLiteral("drop %1 to %2").arg(high, 0, 'f', 2).arg(low, 0, 'f', 2);
+        }
+        QVector<QPointF> &points = station->charge_series.points;
+        points.resize(600);
+        for (int start = 300; start <= 6000; ++start) {
+            for (int step = 9; step <= 11; ++step) {
+                points.first().setY(start / 100.0);
+                points.last().setY((start + step) / 100.0);
+                if (station->voltage_leveled_off() != (step <= 10))
+                    wrong << QStringLiteral("rise %1 to %2").arg(points.first().y(), 0, 'f', 2).arg(points.last().y(), 0, 'f', 2);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, among them: %2")
+                                                 .arg(wrong.size()).arg(wrong.mid(0, 8).join(QStringLiteral(", ")))));
     }
 
     void transitions_data()
@@ -671,24 +788,43 @@ private slots:
         QCOMPARE(station->charge_series.points.last(), QPointF(7.5, 25.0));
     }
 
-    void tiny_current_is_integrated_but_not_recorded()
+    // Only a current above 0.01 A, strictly, makes a data line and chart
+    // points; every current is integrated.
+    void small_current_data()
     {
+        QTest::addColumn<double>("amps");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("0.005 A") << 0.005 << false;
+        QTest::newRow("0.01 A") << 0.01 << false;
+        QTest::newRow("0.011 A") << 0.011 << true;
+        QTest::newRow("0.09 A") << 0.09 << true;
+        QTest::newRow("0.1 A") << 0.1 << true;
+    }
+
+    void small_current()
+    {
+        QFETCH(double, amps);
+        QFETCH(bool, recorded);
         begin_discharge(24.0, 2.0);
         QVERIFY(line(1000));
-        const int lines = data_lines().size();
-        const double ah = station->current_cycle->amp_hours;
-        const double wh = station->current_cycle->watt_hours;
-        readings('D', 24.0, 0.005);
+        const QStringList before = data_lines();
+        const TestCycle *cycle = station->current_cycle;
+        const double ah = cycle->amp_hours;
+        const double wh = cycle->watt_hours;
+        readings('D', 24.0, amps);
         QVERIFY(line(3600 * 1000));
-        QCOMPARE(station->current_cycle->amp_hours, ah + 0.005);
-        QCOMPARE(station->current_cycle->watt_hours, wh + 0.005 * 24.0);
-        QCOMPARE(data_lines().size(), lines);
-        QCOMPARE(station->current_cycle->voltage_series.points.size(), 1);
-        QCOMPARE(station->current_cycle->current_series.points.size(), 1);
-
-        readings('D', 24.0, 0.01);  // not above 0.01
-        QVERIFY(line(1000));
-        QCOMPARE(data_lines().size(), lines);
+        QCOMPARE(cycle->amp_hours, ah + amps);
+        QCOMPARE(cycle->watt_hours, wh + amps * 24.0);
+        const int points = recorded ? 2 : 1;
+        QCOMPARE(cycle->voltage_series.points.size(), points);
+        QCOMPARE(cycle->current_series.points.size(), points);
+        QStringList expected = before;
+        if (recorded) {
+            expected << QStringLiteral("3601.0,%1,24.00,%2").arg(format_fixed(ah + amps, 3), format_fixed(amps, 2));
+            QCOMPARE(cycle->voltage_series.points.last(), QPointF(ah + amps, 24.0));
+            QCOMPARE(cycle->current_series.points.last(), QPointF(ah + amps, amps));
+        }
+        QCOMPARE(data_lines(), expected);
     }
 
     void negative_current_lowers_the_amp_hours()
@@ -930,6 +1066,14 @@ private slots:
         negative_ir.volts = 23.999;
         negative_ir.ir_points = 0;
         QTest::newRow("IR result below 0 is botched") << negative_ir;
+        BoundaryCase still_flowing = ir;
+        still_flowing.amps = 0.01;  // not below 0.01 A: the tester is not off yet
+        still_flowing.end_phase = TestStation::IrTest;
+        QTest::newRow("IR test goes on at 0.01 A") << still_flowing;
+        BoundaryCase just_off = ir;
+        just_off.amps = 0.009;
+        just_off.ir_points = 1;
+        QTest::newRow("IR test completes at 0.009 A") << just_off;
 
         for (const qint64 ms : {1500, 250, 999, 2001}) {
             BoundaryCase interval;

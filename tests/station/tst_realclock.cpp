@@ -103,14 +103,24 @@ private slots:
     void init() { QVERIFY(!Clock::is_pinned()); }
 
     // A few seconds at a known current count what the current over the real
-    // time makes, and the time column counts the real seconds.
+    // time makes, and the time column counts the real seconds. A line on its
+    // way when the discharge begins (a busy machine) carries no current: it
+    // makes no data line and counts no amp-hours.
+    void discharge_counts_real_time_data()
+    {
+        QTest::addColumn<bool>("line_on_its_way");
+        QTest::newRow("switch between lines") << false;
+        QTest::newRow("a line on its way at the switch") << true;
+    }
+
     void discharge_counts_real_time()
     {
+        QFETCH(bool, line_on_its_way);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString data_path = dir.filePath(QStringLiteral("Pack A_SN7.csv"));
         RealTimeDischarge discharge(data_path, dir.filePath(QStringLiteral("Pack A_SN7.txt")));
-        QVERIFY2(discharge.run(discharge_lines), qPrintable(discharge.error));
+        QVERIFY2(discharge.run(discharge_lines, {}, line_on_its_way), qPrintable(discharge.error));
 
         const double expected_ah = amp_hours_in(discharge.counted_real_ms());
         QVERIFY2(std::fabs(discharge.counted_ah() - expected_ah) <= 0.03 * expected_ah,

@@ -25,8 +25,10 @@ RealTimeDischarge::RealTimeDischarge(const QString &data_path, const QString &ev
     link = new Kelvane(sim->slave_name());
     // Before the station's own handler: just after the link read the clock
     // for the line, and never late by what the station does with it.
-    timing = QObject::connect(link, &Kelvane::sig_measurement,
-                              [this] { arrival_ns.append(reference.nsecsElapsed()); });
+    timing = QObject::connect(link, &Kelvane::sig_measurement, [this] {
+        arrival_ns.append(reference.nsecsElapsed());
+        arrival_a.append(link->current);
+    });
     station = std::make_unique<TestStation>(nullptr, link);
     if (!link->port.isOpen() || !open_fresh_logs(*station, data_path, event_path)) {
         error = QStringLiteral("the port or the logs did not open");
@@ -45,7 +47,7 @@ RealTimeDischarge::~RealTimeDischarge()
     sim.reset();
 }
 
-bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_line)
+bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_line, bool line_on_its_way)
 {
     if (!error.isEmpty())
         return false;
@@ -55,7 +57,9 @@ bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_lin
         error = QStringLiteral("no line came");
         return false;
     }
-    // The tester discharges from the next line on, as a test enters it.
+    if (line_on_its_way)
+        sim->send_status();  // written, not yet read
+    // The tester discharges from the next line it writes on, as a test enters it.
     sim->ignore_commands = true;
     sim->fixed_readings = true;
     sim->state_letter = 'D';
@@ -66,7 +70,7 @@ bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_lin
     switch_end_ns = reference.nsecsElapsed();
     lines_before = arrival_ns.size();
     for (int n = 1; n <= lines; ++n) {
-        if (!QTest::qWaitFor([&] { return arrival_ns.size() >= lines_before + n; }, line_timeout_ms)) {
+        if (!QTest::qWaitFor([&] { return discharge_lines() >= n; }, line_timeout_ms)) {
             error = QStringLiteral("line %1 of the discharge did not come").arg(n);
             return false;
         }
@@ -79,6 +83,15 @@ bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_lin
     return true;
 }
 
+int RealTimeDischarge::discharge_lines()
+{
+    for (int i = lines_before; first_discharge_line < 0 && i < arrival_a.size(); ++i) {
+        if (arrival_a.at(i) == current_a)
+            first_discharge_line = i;
+    }
+    return first_discharge_line < 0 ? 0 : arrival_ns.size() - first_discharge_line;
+}
+
 double RealTimeDischarge::counted_ah() const
 {
     return station && station->current_cycle ? station->current_cycle->amp_hours : 0;
@@ -86,9 +99,9 @@ double RealTimeDischarge::counted_ah() const
 
 double RealTimeDischarge::counted_real_ms() const
 {
-    if (lines_before == 0)
+    if (first_discharge_line < 1)
         return 0;
-    return (arrival_ns.last() - arrival_ns.at(lines_before - 1)) / 1e6;
+    return (arrival_ns.last() - arrival_ns.at(first_discharge_line - 1)) / 1e6;
 }
 
 double RealTimeDischarge::section_least_ms() const

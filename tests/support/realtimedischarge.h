@@ -37,17 +37,20 @@ public:
     RealTimeDischarge &operator=(const RealTimeDischarge &) = delete;
 
     // Switches the station to the discharge at a line and lets it take the
-    // given number of lines after it; after_line(n) runs once the n-th has
-    // been taken. The logs are closed at the end, so that nothing is counted
-    // after it. False, with error set, on a station that could not be built
-    // or lines that did not come.
-    bool run(int lines, const std::function<void(int)> &after_line = {});
+    // given number of lines that carry the discharge current; after_line(n)
+    // runs once the n-th has been taken. A line already on its way at the
+    // switch (on a busy machine; with line_on_its_way, always one) still has
+    // the readings from before: it is taken but not counted. The logs are
+    // closed at the end, so that nothing is counted after it. False, with
+    // error set, on a station that could not be built or lines that did not
+    // come.
+    bool run(int lines, const std::function<void(int)> &after_line = {}, bool line_on_its_way = false);
     QString error;
 
     // What the station counted.
     double counted_ah() const;
-    // Real milliseconds from the line before the discharge to its last line:
-    // the time its amp-hours stand for.
+    // Real milliseconds from the line before the first that carried the
+    // discharge current to the last line: the time its amp-hours stand for.
     double counted_real_ms() const;
     // Real milliseconds from the end and from the beginning of the switch to
     // the discharge to its last line: the last data line's time lies between.
@@ -64,8 +67,14 @@ private:
     std::unique_ptr<TestStation> station;
     QElapsedTimer reference;
     QMetaObject::Connection timing;
+    // Lines taken since the first that carried the discharge current; finds
+    // that one once it has come.
+    int discharge_lines();
+
     QVector<qint64> arrival_ns;  // of every line the station took, on reference
+    QVector<double> arrival_a;   // the current each of them carried
     int lines_before = 0;        // arrivals before the switch
+    int first_discharge_line = -1;  // index of the first arrival at the discharge current
     qint64 switch_begin_ns = 0;
     qint64 switch_end_ns = 0;
 };
