@@ -2,6 +2,7 @@
 
 #include "device/kelvane.h"
 #include "device/tarvoserialdevice.h"
+#include "settings/decimalvalidator.h"
 #include "settings/gui.h"
 #include "settings/numberformat.h"
 #include "settings/selectionkillerdelegate.h"
@@ -11,7 +12,6 @@
 #include "station/testcycle.h"
 #include "ui_teststation.h"
 
-#include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QSignalBlocker>
 #include <initializer_list>
@@ -37,14 +37,10 @@ namespace {
 const QChar thin_space(0x2009);
 
 // The validators read a full stop as the decimal point, as the edit handlers
-// parse, whatever the user's locale.
+// parse, whatever the user's locale; a typed comma becomes one.
 QDoubleValidator *number_validator(QObject *owner, double top, int decimals)
 {
-    auto *validator = new QDoubleValidator(0, top, decimals, owner);
-    QLocale c_locale = QLocale::c();
-    c_locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c_locale);
-    return validator;
+    return new DecimalValidator(0, top, decimals, owner);
 }
 
 void fix_width(std::initializer_list<QWidget *> widgets, int width)
@@ -134,6 +130,8 @@ void TestStation::set_initial_widget_states()
 
     ui->leMaxChargeTime->setValidator(number_validator(this, 1000, 1));
     ui->leLowVoltageCutoff->setValidator(number_validator(this, 100, 3));
+    // Without one, anything could be typed here and not a number stored 0 V.
+    ui->leFinalCharge->setValidator(number_validator(this, 100, 3));
     ui->leInternalResistanceTestIntervalAh->setValidator(number_validator(this, 100, 1));
 
     ui->cbDetectFullCharge->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "charts/paintbox.h"
 #include "charts/processcharts.h"
 #include "device/portnames.h"
+#include "settings/desktop.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <limits>
 #include <memory>
@@ -84,6 +86,42 @@ int count_colour(const QImage &image, const QColor &colour)
         for (int x = 0; x < image.width(); ++x)
             count += image.pixelColor(x, y) == colour;
     return count;
+}
+
+QString pen_text(const QPen &pen)
+{
+    return QStringLiteral("pen %1 %2 %3 %4 %5 %6")
+        .arg(pen.color().name(QColor::HexArgb))
+        .arg(pen.widthF())
+        .arg(int(pen.style()))
+        .arg(int(pen.capStyle()))
+        .arg(int(pen.joinStyle()))
+        .arg(int(pen.brush().style()));
+}
+
+// Everything a chart holds: each axis's layout, range, ticks, label and
+// include range, the pens, the family and the fonts.
+QStringList chart_state(const LineChart &chart)
+{
+    QStringList state;
+    for (const Axis *axis : chart.axes)
+        state << QStringLiteral("axis %1: used %2 origin %3 length %4 step %5 label %6 decimals %7 "
+                                "range %8 %9 include %10 %11 direction %12")
+                     .arg(axis->position)
+                     .arg(axis->used)
+                     .arg(axis->origin)
+                     .arg(axis->length)
+                     .arg(axis->step, 0, 'g', 17)
+                     .arg(axis->label)
+                     .arg(axis->decimals)
+                     .arg(axis->min, 0, 'g', 17)
+                     .arg(axis->max, 0, 'g', 17)
+                     .arg(axis->include_min, 0, 'g', 17)
+                     .arg(axis->include_max, 0, 'g', 17)
+                     .arg(axis->direction);
+    state << pen_text(chart.text_pen) << pen_text(chart.frame_pen) << pen_text(chart.grid_pen) << chart.font_family
+          << chart.tick_font.toString() << chart.title_font.toString();
+    return state;
 }
 
 // A canvas that reports the resolutions it is given, 0 for none, as a
@@ -673,6 +711,69 @@ private slots:
                 }
             }
         }
+    }
+
+    // Gen. PDF draws through the window's charts, at the page's size and with
+    // the resistance axis stretched to the error bars' tops (220 mOhm here,
+    // above points of at most 100). The window's charts look, and are, as
+    // they were before the report.
+    void a_report_leaves_the_charts_as_they_were()
+    {
+        QTemporaryDir dir;
+        TestStation *station = add_preview_station();
+        QString text = QStringLiteral("Kelvane Log\nBattery Name:  Pack A\nSerial Number: SN-R\n"
+                                      "Discharge Number:            1\n"
+                                      "Timestamp:                   2020-04-16 14:00:00\n"
+                                      "Time (s),Amp-Hours (Ah),Voltage (V),Current (A),IR (mOhms)\n");
+        for (int i = 1; i <= 60; ++i) {
+            text += QStringLiteral("%1,%2,%3,1.25").arg(i * 60).arg(1.25 * i / 60, 0, 'f', 3).arg(12.6 - 0.02 * i, 0, 'f', 2);
+            if (i % 10 == 0)
+                text += QStringLiteral(",%1").arg(0.09 + i / 6000.0, 0, 'f', 3);
+            text += QLatin1Char('\n');
+        }
+        const QString path = dir.filePath(QStringLiteral("Pack A_SN-R.csv"));
+        QVERIFY(write_test_file(path, text.toUtf8()));
+        station->data_log = new QFile(path);
+        station->event_log = new QFile(dir.filePath(QStringLiteral("Pack A_SN-R.txt")));
+        QVERIFY(station->open_log_files());
+        QVERIFY(station->load_log_file());
+        station->color_combo.setCurrentIndex(2);
+        QCOMPARE(station->cycles.size(), 1);
+        QCOMPARE(station->cycles.first()->ir_series.points.size(), 6);
+
+        const auto render = [this] {
+            QList<QImage> images;
+            for (const QString &lower : {QStringLiteral("Current"), QStringLiteral("RBatt")}) {
+                window->ui->cbBottomChart->setCurrentText(lower);
+                images << window->voltage_canvas->grab().toImage() << window->lower_canvas->grab().toImage();
+            }
+            return images;
+        };
+        const auto state = [] {
+            return QList<QStringList>{chart_state(voltage_chart), chart_state(current_chart), chart_state(ir_chart)};
+        };
+        const QList<QImage> before = render();
+        const QList<QStringList> state_before = state();
+        QVERIFY(ir_chart.left_axis.max < 150);
+
+        QList<QUrl> opened;
+        Desktop::set_opener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        ModalAnswerer answerer;
+        station->findChild<QPushButton *>(QStringLiteral("pbGeneratePDF"))->click();
+        Desktop::set_opener({});
+        QCOMPARE(answerer.texts, QStringList());
+        QCOMPARE(opened.size(), 1);
+
+        // Before anything repaints: a rubber band now maps by these axes.
+        const QList<QStringList> state_after = state();
+        for (int chart = 0; chart < state_before.size(); ++chart)
+            QCOMPARE(state_after.at(chart), state_before.at(chart));
+        const QList<QImage> after = render();
+        for (int canvas = 0; canvas < before.size(); ++canvas)
+            QVERIFY2(after.at(canvas) == before.at(canvas), qPrintable(QStringLiteral("canvas %1").arg(canvas)));
     }
 
     // With a screen the charts take its resolution; the window's own canvas

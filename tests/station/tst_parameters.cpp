@@ -1,5 +1,6 @@
 #include "device/kelvane.h"
 #include "settings/clock.h"
+#include "station/batteryprofiles.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 #include "ui_teststation.h"
@@ -7,14 +8,15 @@
 #include "support/modalanswerer.h"
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
+#include "support/stationlogs.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 // Showing the parameters in their widgets and every edit handler: what each
@@ -29,6 +31,18 @@ private:
     std::unique_ptr<TestStation> station;
 
     QLineEdit *field(const QString &name) const { return station->findChild<QLineEdit *>(name); }
+
+    // The value the station holds for the number field of that name.
+    double stored_value(const QString &name) const
+    {
+        if (name == QLatin1String("leMaxChargeTime"))
+            return station->max_charge_time_s;
+        if (name == QLatin1String("leLowVoltageCutoff"))
+            return station->low_voltage_cutoff;
+        if (name == QLatin1String("leFinalCharge"))
+            return station->final_voltage;
+        return station->ir_test_interval_ah;
+    }
 
     // Replaces the field's text as the user would: select all, then type, so
     // that the validator filters every key and textEdited is emitted.
@@ -57,6 +71,7 @@ private slots:
         sim.reset();
         environment.reset();
         Clock::reset();
+        QLocale::setDefault(QLocale::system());
     }
 
     void parameters_shown_in_the_widgets()
@@ -132,14 +147,17 @@ private slots:
         QTest::newRow("cutoff 12.5") << "leLowVoltageCutoff" << "12.5" << "12.5" << 12.5 << true;
         QTest::newRow("cutoff emptied stores 0") << "leLowVoltageCutoff" << "" << "" << 0.0 << false;
         QTest::newRow("cutoff, three decimals") << "leLowVoltageCutoff" << "1.23456" << "1.234" << 1.234 << true;
-        QTest::newRow("cutoff, a comma is no decimal point") << "leLowVoltageCutoff" << "1,5" << "15" << 15.0
-                                                             << true;
+        QTest::newRow("cutoff, a comma is the decimal point") << "leLowVoltageCutoff" << "1,5" << "1.5" << 1.5
+                                                              << true;
+        QTest::newRow("cutoff, one decimal point") << "leLowVoltageCutoff" << "1,5,2" << "1.52" << 1.52 << true;
         QTest::newRow("final 36") << "leFinalCharge" << "36" << "36" << 36.0 << true;
         QTest::newRow("final emptied stores 0") << "leFinalCharge" << "" << "" << 0.0 << false;
-        // No validator: anything can be typed.
-        QTest::newRow("final, not a number stores 0") << "leFinalCharge" << "abc" << "abc" << 0.0 << false;
-        QTest::newRow("final nan stores 0") << "leFinalCharge" << "nan" << "nan" << 0.0 << false;
-        QTest::newRow("final inf stores 0") << "leFinalCharge" << "inf" << "inf" << 0.0 << false;
+        QTest::newRow("final, three decimals") << "leFinalCharge" << "4.2155" << "4.215" << 4.215 << true;
+        // Letters do not get in: the field never shows a text it does not use.
+        QTest::newRow("final, letters refused") << "leFinalCharge" << "4.2V" << "4.2" << 4.2 << true;
+        QTest::newRow("final, not a number") << "leFinalCharge" << "abc" << "" << 0.0 << false;
+        QTest::newRow("final nan") << "leFinalCharge" << "nan" << "" << 0.0 << false;
+        QTest::newRow("final, no minus") << "leFinalCharge" << "-4" << "4" << 4.0 << true;
         QTest::newRow("interval 2") << "leInternalResistanceTestIntervalAh" << "2" << "2" << 2.0 << true;
         QTest::newRow("interval emptied stores 0") << "leInternalResistanceTestIntervalAh" << "" << "" << 0.0
                                                    << false;
@@ -154,19 +172,91 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(double, stored);
         QFETCH(bool, save);
-        const QHash<QString, std::function<double()>> value = {
-            {"leMaxChargeTime", [this] { return double(station->max_charge_time_s); }},
-            {"leLowVoltageCutoff", [this] { return station->low_voltage_cutoff; }},
-            {"leFinalCharge", [this] { return station->final_voltage; }},
-            {"leInternalResistanceTestIntervalAh", [this] { return station->ir_test_interval_ah; }},
-        };
         QLineEdit *edit = field(name);
         QVERIFY(edit);
         station->ui->pbSaveProfile->setEnabled(false);
         type_into(edit, typed);
         QCOMPARE(edit->text(), shown);
-        QCOMPARE(value.value(name)(), stored);
+        QCOMPARE(stored_value(name), stored);
         QCOMPARE(station->ui->pbSaveProfile->isEnabled(), save);
+    }
+
+    // A technician used to a decimal comma types one: the field shows a full
+    // stop, and what it shows is what the station uses, saves in the profile
+    // and writes in the log, whatever the locale. The full stop still works.
+    void decimal_comma_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("profile_line");
+        QTest::addColumn<QString>("log_line");
+        const struct
+        {
+            const char *name;
+            const char *typed;
+            const char *shown;
+            double stored;
+            const char *profile_line;
+            const char *log_line;
+        } rows[] = {
+            {"leLowVoltageCutoff", "34,5", "34.5", 34.5, "low_voltage_cutoff=34.5", "Low Voltage Cutoff (V):      34.5"},
+            {"leLowVoltageCutoff", "34.5", "34.5", 34.5, "low_voltage_cutoff=34.5", "Low Voltage Cutoff (V):      34.5"},
+            // Profiles and logs hold whole hours.
+            {"leMaxChargeTime", "1,5", "1.5", 5400, "max_charge_time_hr=1", "Max Charge Time (h):         1"},
+            {"leMaxChargeTime", "34,5", "34.5", 124200, "max_charge_time_hr=34", "Max Charge Time (h):         34"},
+            {"leFinalCharge", "4,2", "4.2", 4.2, "final_voltage=4.2", "Final Charge (V):            4.2"},
+            {"leFinalCharge", "34.5", "34.5", 34.5, "final_voltage=34.5", "Final Charge (V):            34.5"},
+            {"leInternalResistanceTestIntervalAh", "1,5", "1.5", 1.5, "ir_test_interval_ah=1.5",
+             "IR Test Interval (Ah):       1.5"},
+        };
+        for (const char *locale : {"de_DE", "fr_FR", "ru_RU", "C"}) {
+            for (const auto &row : rows)
+                QTest::addRow("%s %s %s", locale, row.name, row.typed)
+                    << locale << row.name << row.typed << row.shown << row.stored << row.profile_line
+                    << row.log_line;
+        }
+    }
+
+    void decimal_comma()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, stored);
+        QFETCH(QString, profile_line);
+        QFETCH(QString, log_line);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(QLocale().decimalPoint(), QLatin1Char(locale == QLatin1String("C") ? '.' : ','));
+        // The panel is built under that locale, as at start-up.
+        station.reset();
+        station = std::make_unique<TestStation>(nullptr, new Kelvane(sim->slave_name()));
+        type_into(station->ui->leProfileName, QStringLiteral("Pack"));
+        station->ui->pbSaveProfile->setEnabled(false);
+
+        QLineEdit *edit = field(name);
+        QVERIFY(edit);
+        type_into(edit, typed);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(stored_value(name), stored);
+        QVERIFY(station->ui->pbSaveProfile->isEnabled());
+
+        ModalAnswerer answerer;
+        station->ui->pbSaveProfile->click();
+        QCOMPARE(answerer.texts, QStringList());
+        const QStringList profile =
+            QString::fromUtf8(file_contents(BatteryProfiles::file_path())).split(QLatin1Char('\n'));
+        QVERIFY2(profile.contains(profile_line), qPrintable(profile.join(QLatin1Char('\n'))));
+
+        QVERIFY(open_fresh_logs(*station, environment->path(QStringLiteral("Pack.csv")),
+                                environment->path(QStringLiteral("Pack.txt"))));
+        station->write_charge_header();
+        const QStringList log =
+            QString::fromUtf8(file_contents(environment->path(QStringLiteral("Pack.csv")))).split(QLatin1Char('\n'));
+        QVERIFY2(log.contains(log_line), qPrintable(log.join(QLatin1Char('\n'))));
     }
 
     // Whatever gets past a validator (one may be changed or dropped): a field

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -114,17 +115,39 @@ int page_y(double device_pixel)
     return int(std::floor((printable_area().top() + device_pixel) * render_dpi / report_dpi));
 }
 
+// Where the report's voltage chart (0) or resistance chart (1) lies on the
+// rendered page: T = 2200 below the table, each C high.
+QRect page_chart(int chart)
+{
+    const int W = printable_area().width();
+    const int T = 2200;
+    const int C = (printable_area().height() - T - 600) / 2;
+    const int top = T + 300 + chart * C;
+    return QRect(QPoint(page_x(300), page_y(top)), QPoint(page_x(W - 300) - 1, page_y(top + C) - 1));
+}
+
 bool is_black(QRgb pixel)
 {
     return qRed(pixel) < 100 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
 }
 
-bool black_near(const QImage &image, int x, int y)
+bool is_red(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+}
+
+// A pixel of that kind in the row at x or next to it.
+bool near(const QImage &image, int x, int y, bool (*kind)(QRgb))
 {
     for (int dx = -1; dx <= 1; ++dx)
-        if (image.valid(x + dx, y) && is_black(image.pixel(x + dx, y)))
+        if (image.valid(x + dx, y) && kind(image.pixel(x + dx, y)))
             return true;
     return false;
+}
+
+bool black_near(const QImage &image, int x, int y)
+{
+    return near(image, x, y, is_black);
 }
 
 // Rows (or columns) of area holding a black run at least min_run long.
@@ -147,6 +170,33 @@ QList<int> black_runs(const QImage &image, const QRect &area, bool rows, int min
             found << o;
     }
     return found;
+}
+
+// The bottom and left axes of the resistance chart as the report lays it out
+// on its page, its left axis reaching include_max. The report gives the
+// window's charts back as they were, so the layout is drawn again here on a
+// page of the same printer (into scratch); the chart is left as it was.
+QPair<Axis, Axis> report_ir_axes(const QList<Series *> &series, double include_max, const QString &scratch)
+{
+    const Axis bottom = ir_chart.bottom_axis;
+    const Axis left = ir_chart.left_axis;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(scratch);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setResolution(report_dpi);
+    QPainter painter(&printer);
+    const int W = printer.width();
+    const int T = 2200;
+    const int C = (printer.height() - T - 600) / 2;
+    const int top = T + 300 + C;
+    ir_chart.left_axis.include_max = include_max;
+    ir_chart.draw(series, &painter, QRect(QPoint(300, top), QPoint(W - 300 - 1, top + C - 1)), report_dpi * 0.5, true,
+                  0.2, report_dpi / 64, report_dpi, true, nullptr);
+    const QPair<Axis, Axis> laid_out(ir_chart.bottom_axis, ir_chart.left_axis);
+    ir_chart.bottom_axis = bottom;
+    ir_chart.left_axis = left;
+    return laid_out;
 }
 
 // The line of text holding label, or empty.
@@ -314,7 +364,6 @@ private slots:
         const QString text = pdf_text(report_file());
         QVERIFY(text.contains(QStringLiteral("Last Voltage Reading")));
         QVERIFY(!text.contains(QStringLiteral("Discharge #")));
-        QCOMPARE(ir_chart.left_axis.include_max, 0.0);
     }
 
     void an_existing_report_is_overwritten()
@@ -344,7 +393,6 @@ private slots:
         QCOMPARE(page.size(), QSize(850, 1100));
 
         const int W = printable_area().width();
-        const int H = printable_area().height();
         const int width = W - 900;
         const int height = width * 40 / 400;
         const QRect image_rect(QPoint(page_x(450), page_y(300)), QPoint(page_x(450 + width) - 1, page_y(300 + height) - 1));
@@ -360,11 +408,8 @@ private slots:
         QCOMPARE(page.pixel(image_rect.center().x(), image_rect.top() - 3), qRgb(255, 255, 255));
         QCOMPARE(page.pixel(image_rect.center().x(), image_rect.bottom() + 3), qRgb(255, 255, 255));
 
-        const int T = 2200;
-        const int C = (H - T - 600) / 2;
         for (int chart = 0; chart < 2; ++chart) {
-            const int top = T + 300 + chart * C;
-            const QRect bounds(QPoint(page_x(300), page_y(top)), QPoint(page_x(W - 300) - 1, page_y(top + C) - 1));
+            const QRect bounds = page_chart(chart);
             const QList<int> rows = black_runs(page, bounds, true, bounds.width() / 2);
             const QList<int> columns = black_runs(page, bounds, false, bounds.height() / 2);
             QVERIFY2(rows.size() >= 2, qPrintable(QStringLiteral("chart %1").arg(chart)));
@@ -449,17 +494,17 @@ private slots:
             QCOMPARE(ir_chart.left_axis.include_max, 12345.0);
             return;
         }
-        // The reported cycles' voltages run from 29.5 to 40 V.
-        const Axis &volts = voltage_chart.left_axis;
-        const Axis &amp_hours = voltage_chart.bottom_axis;
-        if (zoomed) {
-            QVERIFY(volts.min <= 36.2 && volts.max >= 36.8);
-            QVERIFY2(volts.max - volts.min < 3, qPrintable(QStringLiteral("%1 to %2").arg(volts.min).arg(volts.max)));
-            QVERIFY(amp_hours.min <= 0.6 && amp_hours.max >= 0.9 && amp_hours.max - amp_hours.min < 1);
-        } else {
-            QVERIFY(volts.min <= 29.5 && volts.max >= 40);
-            QVERIFY(amp_hours.min <= 0.05 && amp_hours.max >= 1.5);
-        }
+        QCOMPARE(ir_chart.left_axis.include_max, 12345.0);
+        // The reported curves lie at 29.5 to 40 V, outside the zoom of 36.2 to
+        // 36.8 V: zoomed, the voltage chart shows none of their red.
+        const QImage page = render_page(report_file(), dir.filePath(QStringLiteral("page")));
+        QVERIFY(!page.isNull());
+        const QRect chart = page_chart(0);
+        int red = 0;
+        for (int y = chart.top(); y <= chart.bottom(); ++y)
+            for (int x = chart.left(); x <= chart.right(); ++x)
+                red += is_red(page.pixel(x, y));
+        QVERIFY2(zoomed ? red == 0 : red > 50, qPrintable(QString::number(red)));
     }
 
     void without_zoom_no_question_is_asked()
@@ -497,15 +542,24 @@ private slots:
         QCOMPARE(station->cycles.at(0)->ir_series.points, QVector<QPointF>({{1.0, 40.0}}));
         generate();
         QCOMPARE(answerer->seen(), 0);
-        QCOMPARE(ir_chart.left_axis.include_max, include_max);
-        const Axis &y = ir_chart.left_axis;
+        // The window's chart keeps its own include range.
+        QCOMPARE(ir_chart.left_axis.include_max, saved_include_max);
+        const QPair<Axis, Axis> axes = report_ir_axes({&station->cycles.at(0)->ir_series}, include_max,
+                                                      dir.filePath(QStringLiteral("layout.pdf")));
+        const Axis &y = axes.second;
         QVERIFY(std::isfinite(y.min) && std::isfinite(y.max));
         QVERIFY(y.min <= 40 && y.max >= include_max);
         QVERIFY(y.max < 1000);
 
         const QImage page = render_page(report_file(), dir.filePath(QStringLiteral("page")));
         QVERIFY(!page.isNull());
-        const int x = page_x(ir_chart.bottom_axis.to_pixel(1.0));
+        const int x = page_x(axes.first.to_pixel(1.0));
+        // The dot lies where that layout puts it: the report stretched its
+        // axis to include_max, no more and no less (a dot on the frame shows
+        // below it only).
+        const int dot_row = page_y(y.to_pixel(40));
+        QVERIFY(near(page, x, dot_row - 1, is_red) || near(page, x, dot_row, is_red)
+                || near(page, x, dot_row + 1, is_red));
         const int dot_top = page_y(y.to_pixel(40) - report_dpi / 64) - 1;
         const int dot_bottom = page_y(y.to_pixel(40) + report_dpi / 64) + 1;
         const int plot_top = page_y(y.to_pixel(y.max)) + 2;
@@ -682,18 +736,14 @@ private slots:
         const QImage page = render_page(report_file(), dir.filePath(QStringLiteral("page")));
         QVERIFY(!page.isNull());
 
-        const int W = printable_area().width();
-        const int H = printable_area().height();
-        const int T = 2200;
-        const int C = (H - T - 600) / 2;
-        const QRect chart(QPoint(page_x(300), page_y(T + 300)), QPoint(page_x(W - 300) - 1, page_y(T + 300 + C) - 1));
+        const QRect chart = page_chart(0);
         const auto red_rows = [&](int left, int right) {
             int top = -1;
             int bottom = -1;
             for (int y = chart.top(); y <= chart.bottom(); ++y)
                 for (int x = left; x <= right; ++x) {
                     const QRgb pixel = page.pixel(x, y);
-                    if (qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100) {
+                    if (is_red(pixel)) {
                         if (top < 0)
                             top = y;
                         bottom = y;

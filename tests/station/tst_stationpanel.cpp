@@ -170,6 +170,7 @@ private slots:
 
         struct Expected { QLineEdit *field; double top; int decimals; };
         for (const Expected &e : {Expected{ui->leMaxChargeTime, 1000, 1}, Expected{ui->leLowVoltageCutoff, 100, 3},
+                                  Expected{ui->leFinalCharge, 100, 3},
                                   Expected{ui->leInternalResistanceTestIntervalAh, 100, 1}}) {
             const auto *validator = qobject_cast<const QDoubleValidator *>(e.field->validator());
             QVERIFY2(validator, qPrintable(e.field->objectName()));
@@ -178,7 +179,6 @@ private slots:
             QCOMPARE(validator->decimals(), e.decimals);
             QCOMPARE(validator->parent(), station.get());
         }
-        QCOMPARE(ui->leFinalCharge->validator(), nullptr);
 
         QVERIFY(station->all_cycles_checkbox.isTristate());
         QCOMPARE(station->all_cycles_checkbox.checkState(), Qt::Checked);
