@@ -459,6 +459,98 @@ private slots:
         QCOMPARE(area->viewport()->width(), panel);
     }
 
+    // A window narrower than the panel (a small screen, or a large one at
+    // 150 or 200 % scaling: Qt lays out in logical pixels) gets a horizontal
+    // scroll bar that brings every control of every panel under the mouse; a
+    // wide one shows the whole column as before, with no bar.
+    void panels_reachable_in_a_small_window_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("1024x768") << QSize(1024, 768) << true;
+        QTest::newRow("1920x1080 at scale 1.5") << QSize(1280, 720) << true;
+        QTest::newRow("1920x1080 at scale 2") << QSize(960, 540) << true;
+        // Made wider still below when the fonts give a wider panel.
+        QTest::newRow("wide") << QSize(1920, 1080) << false;
+    }
+    void panels_reachable_in_a_small_window()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, narrow);
+        make_window();
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size);
+        TestStation *first = add_station();
+        TestStation *second = add_station();
+        QVERIFY(first && second);
+        blink();
+        Ui_MainWindow &ui = *window->ui;
+        if (!narrow && ui.fr_left->maximumWidth() + 800 > size.width())
+            window->resize(ui.fr_left->maximumWidth() + 800, size.height());
+        QApplication::processEvents();
+        // The second one collapsed: its button must stay reachable to open it again.
+        second->ui->pbExpandCollapse->click();
+        QApplication::processEvents();
+
+        QScrollArea *area = ui.scrollArea;
+        QWidget *viewport = area->viewport();
+        QWidget *contents = area->widget();
+        QScrollBar *across = area->horizontalScrollBar();
+        QScrollBar *down = area->verticalScrollBar();
+        const int panel = first->width();
+        QCOMPARE(second->width(), panel);
+        QCOMPARE(viewport->width() < panel, narrow);
+        QCOMPARE(across->isVisible(), narrow);
+        // The bar's range covers the whole column, panel and all.
+        QCOMPARE(contents->width(), std::max(panel, viewport->width()));
+        QCOMPARE(across->maximum(), contents->width() - viewport->width());
+        if (!narrow) {
+            QCOMPARE(ui.fr_left->width(), ui.fr_left->maximumWidth());
+            QCOMPARE(viewport->width(), panel);
+            QCOMPARE(first->x(), 0);
+            return;
+        }
+
+        // Only a bar on screen, under the mouse, moves the column.
+        const auto drag = [this](QScrollBar *bar, int value) {
+            if (bar->isVisible() && window->childAt(bar->mapTo(window.get(), bar->rect().center())) == bar)
+                bar->setValue(std::min(value, bar->maximum()));
+        };
+        for (TestStation *station : {first, second}) {
+            QList<QWidget *> controls;
+            if (station->ui->frTestResults->isVisible())
+                controls << station->ui->frTestResults;
+            for (QWidget *widget : station->findChildren<QWidget *>())
+                if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus)
+                    controls << widget;
+            QVERIFY(controls.contains(station->ui->pbGeneratePDF));
+            QVERIFY(controls.contains(station->ui->pbClose));
+            for (QWidget *control : controls) {
+                // Scrolled as a user drags the bars: the control's top left
+                // corner to the viewport's, or as far as the bars go.
+                const QPoint at = control->mapTo(contents, QPoint(0, 0));
+                drag(across, at.x());
+                drag(down, at.y());
+                const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+                QVERIFY2(viewport->rect().contains(shown), qPrintable(control->objectName()));
+                // The mouse at its centre meets the control itself.
+                const QWidget *hit = window->childAt(control->mapTo(window.get(), control->rect().center()));
+                QVERIFY2(hit && (hit == control || control->isAncestorOf(hit)), qPrintable(control->objectName()));
+            }
+        }
+        // Tab to the hidden close button takes the column to the right; the
+        // bar takes it back.
+        drag(across, 0);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        first->ui->pbExpandCollapse->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(first->ui->pbExpandCollapse, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first->ui->pbClose);
+        QVERIFY(contents->x() < 0);
+        drag(across, 0);
+        QCOMPARE(contents->x(), 0);
+    }
+
     // The caption stands left of the chart selector, centred on it vertically.
     void chart_selector_caption()
     {
