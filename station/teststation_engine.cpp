@@ -19,7 +19,7 @@ constexpr int no_command = -1;
 // Below this current the tester counts as not discharging (IR test) and a
 // discharge line is neither plotted nor logged.
 constexpr double min_current_a = 0.01;
-// Voltage changes are judged in whole millivolts, at the tester's resolution:
+// Voltage changes are judged in whole millivolts (the tester sends hundredths):
 // a difference of two doubles is a hair above or below 0.1 depending on the
 // voltages, so an exact tenth would decide differently at 20.3 V and 25.2 V.
 constexpr qint64 full_charge_drop_mv = 100;
