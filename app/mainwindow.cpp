@@ -237,20 +237,26 @@ void MainWindow::resize_station_column()
 void MainWindow::position_chart_selector()
 {
     static QLabel *chart_selector_label = nullptr;
-    if (!chart_selector_label)
+    if (!chart_selector_label) {
         chart_selector_label = static_cast<QLabel *>(
             shared_widget(new QLabel(QStringLiteral("Chart to display: "), lower_canvas)));
+        // Only a caption: a click on it belongs to the chart below.
+        chart_selector_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     // A later window of the same process (the tests build several) takes the
     // caption over.
-    if (chart_selector_label->parentWidget() != lower_canvas) {
+    if (chart_selector_label->parentWidget() != lower_canvas)
         chart_selector_label->setParent(lower_canvas);
-        chart_selector_label->show();
-    }
 
+    // On a narrow chart the selector steps down below the smoothing box rather
+    // than cover it, and the caption gives way; neither ever covers a control.
     QComboBox *selector = ui->cbBottomChart;
-    selector->move(lower_canvas->width() - selector->width(), 0);
+    const QRect left_controls = ui->cbSmoothCurrentChart->geometry() | ui->pbCancelCurrentZoom->geometry();
+    const int x = lower_canvas->width() - selector->width();
+    selector->move(x, x > left_controls.right() ? 0 : left_controls.bottom() + 1);
     chart_selector_label->move(selector->x() - chart_selector_label->width(),
                                (selector->height() - chart_selector_label->height()) / 2);
+    chart_selector_label->setVisible(selector->y() == 0 && chart_selector_label->x() > left_controls.right());
 }
 
 bool MainWindow::station_name_less(const TestStation *a, const TestStation *b)

@@ -165,9 +165,7 @@ private slots:
         QCOMPARE(ui.pbCancelVoltageZoom->pos(), QPoint(0, 0));
         QCOMPARE(ui.cbSmoothVoltageChart->pos(), QPoint(ui.pbCancelVoltageZoom->width(), 0));
         QCOMPARE(ui.cbSmoothCurrentChart->pos(), QPoint(ui.pbCancelCurrentZoom->width() - 1, 0));
-        // The selector sits flush with the lower canvas's top right corner.
-        QCOMPARE(ui.cbBottomChart->geometry().right(), window->lower_canvas->width() - 1);
-        QCOMPARE(ui.cbBottomChart->y(), 0);
+        // Where the selector sits: chart_controls_reachable.
 
         // Legend above the voltage chart above the lower chart.
         QVERIFY(window->legend_canvas->geometry().bottom() < ui.splitter2->geometry().top());
@@ -551,20 +549,70 @@ private slots:
         QCOMPARE(contents->x(), 0);
     }
 
-    // The caption stands left of the chart selector, centred on it vertically.
-    void chart_selector_caption()
+    // The chart controls float over the canvases: on a narrow window none may
+    // cover another, and each takes the click at its centre. A wide one shows
+    // the caption left of the chart selector, centred on it vertically.
+    void chart_controls_reachable_data() { panels_reachable_in_a_small_window_data(); }
+    void chart_controls_reachable()
     {
+        QFETCH(QSize, size);
+        QFETCH(bool, narrow);
         make_window();
-        const QLabel *caption = nullptr;
-        for (const QLabel *label : window->lower_canvas->findChildren<QLabel *>())
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size);
+        QVERIFY(add_station() && add_station());
+        blink();
+        QApplication::processEvents();
+        Ui_MainWindow &ui = *window->ui;
+        if (!narrow && ui.fr_left->maximumWidth() + 800 > size.width()) {
+            window->resize(ui.fr_left->maximumWidth() + 800, size.height());
+            QApplication::processEvents();
+        }
+        // Placed as before every paint of the legend canvas.
+        window->legend_canvas->repaint();
+
+        QLabel *caption = nullptr;
+        for (QLabel *label : window->lower_canvas->findChildren<QLabel *>())
             if (label->text() == QLatin1String("Chart to display: "))
                 caption = label;
         QVERIFY(caption);
-        QVERIFY(caption->isVisible());
-        const QComboBox *selector = window->ui->cbBottomChart;
-        QVERIFY(caption->height() < selector->height());
-        QCOMPARE(caption->geometry().right(), selector->x() - 1);
-        QCOMPARE(caption->y(), (selector->height() - caption->height()) / 2);
+        const QComboBox *selector = ui.cbBottomChart;
+        const QList<QWidget *> controls{ui.pbCancelVoltageZoom, ui.cbSmoothVoltageChart, ui.pbCancelCurrentZoom,
+                                        ui.cbSmoothCurrentChart, ui.cbBottomChart};
+        const auto on_window = [this](const QWidget *widget) {
+            return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        };
+        for (QWidget *control : controls) {
+            QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+            const QWidget *hit = window->childAt(control->mapTo(window.get(), control->rect().center()));
+            QVERIFY2(hit && (hit == control || control->isAncestorOf(hit)), qPrintable(control->objectName()));
+        }
+        QList<QWidget *> shown = controls;
+        if (caption->isVisible())
+            shown << caption;
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j) {
+                // The lower smoothing box has always stood on its button's last pixel column.
+                const bool lower_pair = shown[i] == ui.pbCancelCurrentZoom && shown[j] == ui.cbSmoothCurrentChart;
+                const QRect common = on_window(shown[i]).intersected(on_window(shown[j]));
+                QVERIFY2(common.isEmpty() || (lower_pair && common.width() == 1),
+                         qPrintable(shown[i]->objectName() + QLatin1Char(' ') + shown[j]->objectName()));
+            }
+        // A caption never takes a click meant for the chart or a control.
+        QVERIFY(caption->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Flush right; at the top wherever it fits beside the smoothing box.
+        const int smoothing_end = ui.cbSmoothCurrentChart->geometry().right();
+        QCOMPARE(selector->geometry().right(), window->lower_canvas->width() - 1);
+        QCOMPARE(selector->y() == 0, selector->x() > smoothing_end);
+        if (!narrow) {
+            QCOMPARE(selector->y(), 0);
+            // A wide window shows the caption whole, just left of the selector.
+            QVERIFY(caption->isVisible());
+            QCOMPARE(caption->size(), caption->sizeHint());
+            QVERIFY(caption->height() < selector->height());
+            QCOMPARE(caption->x(), selector->x() - caption->width());
+            QCOMPARE(caption->y(), (selector->height() - caption->height()) / 2);
+        }
     }
 
     void refresh_rate_gives_a_working_timer_data()
