@@ -6,7 +6,6 @@
 #include "settings/numberparsing.h"
 #include "station/testcycle.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,12 +25,56 @@ enum class Section { None, Charge, Discharge };
 const QLatin1String legacy_title("Test Parameters:");
 const QLatin1String current_title("Kelvane Log");
 
+// Whether the device's last byte is a line feed; the device is left at its
+// end, where a stream that has read everything has left it.
+bool ends_with_line_feed(QIODevice &device)
+{
+    const bool text_mode = device.isTextModeEnabled();
+    device.setTextModeEnabled(false);
+    const qint64 size = device.size();
+    char last = 0;
+    const bool read = size > 0 && device.seek(size - 1) && device.getChar(&last);
+    device.seek(size);
+    device.setTextModeEnabled(text_mode);
+    return read && last == '\n';
+}
+
+// A line of nothing but NUL bytes (what a crash can leave) counts as empty.
+bool is_blank(const QString &line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() == 0; });
+}
+
+// The next whole line of the log, line end removed; false at the end of the
+// whole lines. A last line without its line feed was cut short (the power
+// failed mid-write): "...,1" of "...,1.30" must not read as a measurement.
+// Empty lines after the last line that holds something, with NUL bytes or
+// a line cut short among them, are no part of the log either; an empty line
+// before one that holds something is given to the reader, which refuses it.
+bool read_whole_line(QTextStream &stream, QString &line)
+{
+    if (!stream.readLineInto(&line))
+        return false;
+    if (stream.atEnd())
+        return !is_blank(line) && ends_with_line_feed(*stream.device());
+    if (!is_blank(line))
+        return true;
+    QString next;
+    while (stream.readLineInto(&next)) {
+        if (is_blank(next))
+            continue;
+        return !stream.atEnd() || ends_with_line_feed(*stream.device());
+    }
+    return false;
+}
+
 // First line of the log, line end removed; empty when there is none.
 QString read_first_line(QTextStream &stream)
 {
     stream.setCodec(TestStation::log_codec);
     QString first;
-    stream.readLineInto(&first);
+    if (!read_whole_line(stream, first))
+        first.clear();
     return first;
 }
 
@@ -229,7 +272,7 @@ bool read_current_data_line(TestStation &station, ReaderState &state, const QStr
 bool read_legacy_tab_line(QTextStream &stream, QStringList &fields, int min_count, int max_count)
 {
     QString line;
-    if (!stream.readLineInto(&line))
+    if (!read_whole_line(stream, line))
         return false;
     fields = line.split(QLatin1Char('\t'));
     return fields.size() >= min_count && fields.size() <= max_count;
@@ -238,7 +281,7 @@ bool read_legacy_tab_line(QTextStream &stream, QStringList &fields, int min_coun
 bool read_legacy_fixed_line(QTextStream &stream, const QString &expected)
 {
     QString line;
-    return stream.readLineInto(&line) && line == expected;
+    return read_whole_line(stream, line) && line == expected;
 }
 
 // Labels at the even positions 0, 2, ... of a label/value line.
@@ -293,7 +336,7 @@ bool read_legacy_battery(TestStation &station, QTextStream &stream)
 bool read_legacy_start(QTextStream &stream, QDateTime &start)
 {
     QString line;
-    if (!stream.readLineInto(&line))
+    if (!read_whole_line(stream, line))
         return false;
     const QStringList fields = line.split(QLatin1Char('_'));
     if (fields.size() != 6)
@@ -460,22 +503,10 @@ bool TestStation::read_log_file()
     current_cycle = nullptr;
     qDeleteAll(cycles);
     cycles.clear();
-    if (!data_log)
+    if (!data_log || !data_log->seek(0))
         return false;
-    // Only the whole lines: a last line cut short by a power failure would
-    // read as a different measurement ("...,1" from "...,1.30").
-    const qint64 size = whole_lines_size(*data_log);
-    if (size < 0 || !data_log->seek(0))
-        return false;
-    const bool text_mode = data_log->isTextModeEnabled();
-    data_log->setTextModeEnabled(false);
-    QByteArray bytes = data_log->read(size);
-    data_log->setTextModeEnabled(text_mode);
-    if (bytes.size() != size)
-        return false;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream stream(&buffer);
+
+    QTextStream stream(data_log);
     const QString first = read_first_line(stream);
     if (first == legacy_title)
         return read_legacy_log(stream);
@@ -533,7 +564,7 @@ bool TestStation::read_current_log(QTextStream &stream)
     QString line;
     double values[max_fields];
     TestCycle *reserved = nullptr;  // the cycle whose points have room reserved
-    while (stream.readLineInto(&line)) {
+    while (read_whole_line(stream, line)) {
         // Nearly every line of a log is a discharge line of plain numbers.
         if (state.section == Section::Discharge) {
             const int count = parse_plain_decimals(line, QLatin1Char(','), values, max_fields);
@@ -571,7 +602,7 @@ bool TestStation::read_legacy_log(QTextStream &stream)
 
     ReaderState state;
     QString line;
-    while (stream.readLineInto(&line)) {
+    while (read_whole_line(stream, line)) {
         if (!read_legacy_body_line(*this, state, start, line))
             return false;
     }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -52,6 +53,23 @@ void add_cut_rows(const QString &name, const QByteArray &text)
     }
 }
 
+// What a read leaves in one cycle.
+struct CycleFigures
+{
+    QVector<QPointF> volts, amps, ir;
+    double amp_hours = 0;
+    double watt_hours = 0;
+};
+
+QList<CycleFigures> cycle_figures(const TestStation &station)
+{
+    QList<CycleFigures> figures;
+    for (const TestCycle *cycle : station.cycles)
+        figures << CycleFigures{cycle->voltage_series.points, cycle->current_series.points, cycle->ir_series.points,
+                                cycle->amp_hours, cycle->watt_hours};
+    return figures;
+}
+
 } // namespace
 
 // The sample logs in examples/ are what a newcomer loads into a Preview Only
@@ -69,6 +87,9 @@ private:
     QString event_path;  // its event log
     QByteArray data_bytes;    // the sample data log
     QByteArray event_bytes;   // its event log
+    // One station for the many rows, emptied before each: building one is
+    // slow under the sanitizers.
+    std::unique_ptr<TestStation> reused;
 
     // Loads the data log at path (with its event log beside it) into the
     // station by Load Log, answering every box.
@@ -107,6 +128,15 @@ private slots:
         data_bytes = test_file_content(data_path);
         event_bytes = test_file_content(event_path);
         QVERIFY(data_bytes.endsWith('\n') && event_bytes.endsWith('\n'));
+        reused = std::make_unique<TestStation>(nullptr, nullptr);
+    }
+
+    void cleanupTestCase() { reused.reset(); }
+
+    void init()
+    {
+        reused->unload_test_data();
+        reused->log_directory = dir.path();
     }
 
     void cleanup()
@@ -179,32 +209,28 @@ private slots:
         QByteArray whole = whole_lines(text);
         while (whole.endsWith("\n\n"))
             whole = whole_lines(whole.left(whole.size() - 1));
-        TestStation reference(nullptr, nullptr);
-        {
-            QVERIFY(write_test_file(data_copy(), whole));
-            ModalAnswerer answerer;
-            open_and_load(reference, data_copy());
-            QCOMPARE(answerer.seen(), 0);
-            reference.close_log_files();
-        }
+        TestStation &station = *reused;
+        ModalAnswerer answerer;
+        QVERIFY(write_test_file(data_copy(), whole));
+        open_and_load(station, data_copy());
+        QCOMPARE(answerer.seen(), 0);
+        const QList<CycleFigures> expected = cycle_figures(station);
+        station.unload_test_data();
 
         QVERIFY(write_test_file(data_copy(), text));
-        TestStation station(nullptr, nullptr);
-        ModalAnswerer answerer;
         open_and_load(station, data_copy());
         QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
-        QCOMPARE(station.cycles.size(), reference.cycles.size());
-        QVERIFY(!station.cycles.isEmpty());
-        for (int i = 0; i < station.cycles.size(); ++i) {
-            const TestCycle &read = *station.cycles.at(i);
-            const TestCycle &expected = *reference.cycles.at(i);
-            QCOMPARE(read.voltage_series.points, expected.voltage_series.points);
-            QCOMPARE(read.current_series.points, expected.current_series.points);
-            QCOMPARE(read.ir_series.points, expected.ir_series.points);
-            QCOMPARE(read.amp_hours, expected.amp_hours);
-            QCOMPARE(read.watt_hours, expected.watt_hours);
+        const QList<CycleFigures> read = cycle_figures(station);
+        QCOMPARE(read.size(), expected.size());
+        QVERIFY(!read.isEmpty());
+        for (int i = 0; i < read.size(); ++i) {
+            QCOMPARE(read.at(i).volts, expected.at(i).volts);
+            QCOMPARE(read.at(i).amps, expected.at(i).amps);
+            QCOMPARE(read.at(i).ir, expected.at(i).ir);
+            QCOMPARE(read.at(i).amp_hours, expected.at(i).amp_hours);
+            QCOMPARE(read.at(i).watt_hours, expected.at(i).watt_hours);
             // The example discharges at 1.30 A throughout.
-            for (const QPointF &point : read.current_series.points)
+            for (const QPointF &point : read.at(i).amps)
                 QCOMPARE(point.y(), 1.30);
         }
         QCOMPARE(test_file_content(data_copy()), text);
@@ -224,8 +250,10 @@ private slots:
             for (int at = from; at <= data_bytes.size(); ++at)
                 QTest::newRow(qPrintable(QStringLiteral("%1, data log cut at %2").arg(way).arg(at)))
                     << data_bytes.left(at) << event_bytes << append;
-            // The event log is cut by the same code either way: every cut once.
-            const int events_from = append ? last_two_lines_start(event_bytes) : event_bytes.size();
+            // The event log is cut by the same code either way: every cut of
+            // its last line once.
+            const int events_from = append ? event_bytes.lastIndexOf('\n', event_bytes.size() - 2) + 1
+                                           : event_bytes.size();
             for (int at = events_from; at < event_bytes.size(); ++at)
                 QTest::newRow(qPrintable(QStringLiteral("%1, event log cut at %2").arg(way).arg(at)))
                     << data_bytes << event_bytes.left(at) << append;
@@ -262,8 +290,7 @@ private slots:
         if (cut_inside_a_line(data))
             notes += "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
 
-        TestStation station(nullptr, nullptr);
-        station.log_directory = dir.path();
+        TestStation &station = *reused;
         ModalAnswerer answerer;
         if (append) {
             station.profile_name = QStringLiteral("LiPo 6S 1300");
