@@ -214,63 +214,38 @@ void draw_error_bars(QPainter &painter, const QList<TestCycle *> &reported)
 
 // The report draws through the window's own charts: a drawing lays their axes
 // out for the page, and the report stretches the resistance axis to the error
-// bars. Everything of the three charts is put back as it was when this goes,
-// so that the window shows, and maps a rubber band by, what it did before.
-class SavedCharts
+// bars. The axes of both charts are put back as they were when this goes, so
+// that the window shows, and maps a rubber band by, what it did before. (Pens
+// and fonts are only read by a drawing.)
+class SavedAxes
 {
 public:
-    SavedCharts()
+    SavedAxes()
     {
-        for (LineChart *chart : {&voltage_chart, &current_chart, &ir_chart}) {
-            Saved s{chart, {}, {}, {}, chart->font_family};
+        for (LineChart *chart : charts)
             for (const Axis *axis : chart->axes)
-                s.axes.push_back(*axis);
-            for (const QPen *pen : pens_of(*chart))
-                s.pens.push_back(*pen);
-            for (const QFont *font : fonts_of(*chart))
-                s.fonts.push_back(*font);
-            saved.push_back(s);
-        }
+                saved.push_back(*axis);
     }
-    ~SavedCharts()
+    ~SavedAxes()
     {
-        for (const Saved &s : saved) {
-            LineChart &chart = *s.chart;
-            for (size_t i = 0; i < s.axes.size(); ++i)
-                *chart.axes[i] = s.axes[i];
-            for (size_t i = 0; i < s.pens.size(); ++i)
-                *pens_of(chart)[i] = s.pens[i];
-            for (size_t i = 0; i < s.fonts.size(); ++i)
-                *fonts_of(chart)[i] = s.fonts[i];
-            chart.font_family = s.font_family;
-        }
+        auto axis = saved.cbegin();
+        for (LineChart *chart : charts)
+            for (Axis *target : chart->axes)
+                *target = *axis++;
     }
-    SavedCharts(const SavedCharts &) = delete;
-    SavedCharts &operator=(const SavedCharts &) = delete;
+    SavedAxes(const SavedAxes &) = delete;
+    SavedAxes &operator=(const SavedAxes &) = delete;
 
 private:
-    static std::array<QPen *, 3> pens_of(LineChart &chart)
-    {
-        return {&chart.text_pen, &chart.frame_pen, &chart.grid_pen};
-    }
-    static std::array<QFont *, 2> fonts_of(LineChart &chart) { return {&chart.tick_font, &chart.title_font}; }
-
-    struct Saved
-    {
-        LineChart *chart;
-        std::vector<Axis> axes;  // in the order of chart->axes
-        std::vector<QPen> pens;
-        std::vector<QFont> fonts;
-        QString font_family;
-    };
-    std::vector<Saved> saved;
+    const std::array<LineChart *, 2> charts{{&voltage_chart, &ir_chart}};
+    std::vector<Axis> saved;  // four a chart, in the order of its axes
 };
 
 // The voltage chart and, below it, the resistance chart with its error bars
 // share the page below the table (T).
 void draw_report_charts(ReportPage &page, const QList<TestCycle *> &reported, int T, const Interval *zoom)
 {
-    const SavedCharts window_charts;
+    const SavedAxes window_axes;
     const int R = page.R;
     QList<Series *> voltage_list;
     QList<Series *> ir_list;
