@@ -49,7 +49,9 @@ elif command -v sudo >/dev/null 2>&1; then
 else
   echo "deps.sh: these packages are missing: ${missing[*]}" >&2
   echo "deps.sh: installing them needs root and sudo is not available; as root, run:" >&2
+  echo "  apt-get update" >&2
   echo "  apt-get install ${missing[*]}" >&2
+  echo "deps.sh: then run this script again." >&2
   exit 1
 fi
 "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update
