@@ -118,8 +118,10 @@ public:
     static bool is_legacy_log(const QString &file_name);
     // The bytes up to the end of the last whole line that holds something, or
     // -1 when the device cannot be read. What follows is no part of the log:
-    // a last line without its line feed (cut short by a power failure), NUL
-    // bytes a crash left, empty lines an editor added.
+    // a last line without its line end (cut short by a power failure), NUL
+    // bytes a crash left, empty lines an editor added. A line end is a LF, a
+    // CRLF or a lone CR. A last line cut short that is the only one holding
+    // something is kept, without its line end.
     static qint64 whole_lines_size(QIODevice &device);
 
     // Test controls (teststation_controls.cpp). Ends or replaces a test: no
@@ -274,7 +276,8 @@ private:
     // log notes each cut line. Viewing a log leaves the files as they are.
     void drop_incomplete_last_lines();
     // Cuts one open log (or null) back to its whole lines; a line cut short
-    // that goes is noted, NUL bytes and empty lines go silently.
+    // that goes is noted, NUL bytes and empty lines go silently. A log left
+    // without a LF at its end gets one, so that what follows starts a line.
     void drop_incomplete_last_line(QFile *log);
     // True, after telling the user why, when a test must not go on in this
     // log because it is in the older format.

@@ -25,9 +25,10 @@ enum class Section { None, Charge, Discharge };
 const QLatin1String legacy_title("Test Parameters:");
 const QLatin1String current_title("Kelvane Log");
 
-// Whether the device's last byte is a line feed; the device is left at its
+// Whether the device's last byte ends a line: a LF, or a CR (a CRLF cut
+// between the two, whose CR text mode drops); the device is left at its
 // end, where a stream that has read everything has left it.
-bool ends_with_line_feed(QIODevice &device)
+bool ends_with_line_end(QIODevice &device)
 {
     const bool text_mode = device.isTextModeEnabled();
     device.setTextModeEnabled(false);
@@ -36,7 +37,7 @@ bool ends_with_line_feed(QIODevice &device)
     const bool read = size > 0 && device.seek(size - 1) && device.getChar(&last);
     device.seek(size);
     device.setTextModeEnabled(text_mode);
-    return read && last == '\n';
+    return read && (last == '\n' || last == '\r');
 }
 
 // A line of nothing but NUL bytes (what a crash can leave) counts as empty.
@@ -46,7 +47,7 @@ bool is_blank(const QString &line)
 }
 
 // The next whole line of the log, line end removed; false at the end of the
-// whole lines. A last line without its line feed was cut short (the power
+// whole lines. A last line without its line end was cut short (the power
 // failed mid-write): "...,1" of "...,1.30" must not read as a measurement.
 // Empty lines after the last line that holds something, with NUL bytes or
 // a line cut short among them, are no part of the log either; an empty line
@@ -56,14 +57,14 @@ bool read_whole_line(QTextStream &stream, QString &line)
     if (!stream.readLineInto(&line))
         return false;
     if (stream.atEnd())
-        return !is_blank(line) && ends_with_line_feed(*stream.device());
+        return !is_blank(line) && ends_with_line_end(*stream.device());
     if (!is_blank(line))
         return true;
     QString next;
     while (stream.readLineInto(&next)) {
         if (is_blank(next))
             continue;
-        return !stream.atEnd() || ends_with_line_feed(*stream.device());
+        return !stream.atEnd() || ends_with_line_end(*stream.device());
     }
     return false;
 }
@@ -517,36 +518,43 @@ bool TestStation::read_log_file()
 
 qint64 TestStation::whole_lines_size(QIODevice &device)
 {
-    // From the end: bytes before the last line feed are a line cut short;
-    // then lines of nothing but NUL bytes or CR are passed over until one
-    // holds something. Raw bytes, so that the sizes are those on disk.
+    // From the end: bytes after the last line end are a line cut short;
+    // then line ends and NUL bytes are passed over until a line holds
+    // something, which is kept with its line end. Raw bytes, so that the
+    // sizes are those on disk and a CR is seen.
     const bool text_mode = device.isTextModeEnabled();
     device.setTextModeEnabled(false);
     constexpr qint64 block_size = 4096;
-    qint64 whole = 0;
-    bool line_end_seen = false;
-    bool found = false;
+    qint64 whole = -1;
+    qint64 cut_line_end = 0;  // just after the text of a line cut short
+    qint64 line_end = -1;     // the first line end after the bytes scanned
+    bool crlf = false;        // whether that line end is a CRLF
+    char next = 0;            // the byte after the one scanned
+    bool failed = false;
     qint64 end = device.size();
-    while (end > 0 && !found) {
+    while (end > 0 && whole < 0 && !failed) {
         const qint64 start = std::max<qint64>(0, end - block_size);
         const QByteArray block = device.seek(start) ? device.read(end - start) : QByteArray();
-        if (block.size() != end - start) {
-            whole = -1;
-            break;
-        }
-        for (int i = block.size() - 1; i >= 0 && !found; --i) {
+        failed = block.size() != end - start;
+        for (int i = block.size() - 1; i >= 0 && whole < 0 && !failed; --i) {
             const char c = block.at(i);
-            if (c == '\n') {
-                whole = start + i + 1;
-                line_end_seen = true;
-            } else if (line_end_seen && c != '\0' && c != '\r') {
-                found = true;
+            if (c == '\n' || c == '\r') {
+                line_end = start + i;
+                crlf = c == '\r' && next == '\n';
+            } else if (c != '\0') {
+                if (line_end >= 0)
+                    whole = line_end + (crlf ? 2 : 1);
+                else if (cut_line_end == 0)
+                    cut_line_end = start + i + 1;
             }
+            next = c;
         }
         end = start;
     }
     device.setTextModeEnabled(text_mode);
-    return found || whole < 0 ? whole : 0;
+    if (failed)
+        return -1;
+    return whole >= 0 ? whole : cut_line_end;
 }
 
 bool TestStation::is_legacy_log(const QString &file_name)

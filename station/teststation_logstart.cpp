@@ -159,16 +159,36 @@ void TestStation::drop_incomplete_last_line(QFile *log)
     }
     const qint64 size = source->size();
     const qint64 whole = whole_lines_size(*source);
+    // From the last byte kept on: raw, so that a CR is seen.
+    const bool text_mode = log->isTextModeEnabled();
+    const qint64 from = std::max<qint64>(0, whole - 1);
+    QByteArray tail;
+    source->setTextModeEnabled(false);
+    if (whole >= 0 && source->seek(from))
+        tail = source->read(size - from);
     bool line_cut = false;
-    if (whole >= 0 && whole < size && source->seek(whole)) {
-        // Only NUL bytes and empty lines go without a note.
-        for (const char c : source->read(size - whole))
-            line_cut = line_cut || (c != '\0' && c != '\r' && c != '\n');
-        if (!log->resize(whole))
-            line_cut = false;
+    char last = '\n';  // the log's last byte once cut back
+    if (whole >= 0 && tail.size() == size - from) {
+        if (whole > 0)
+            last = tail.at(0);
+        if (whole < size) {
+            // Only NUL bytes and empty lines go without a note.
+            for (const char c : tail.mid(int(whole - from)))
+                line_cut = line_cut || (c != '\0' && c != '\r' && c != '\n');
+            if (!log->resize(whole)) {
+                line_cut = false;
+                last = tail.at(tail.size() - 1);
+            }
+        }
     }
-    // Whatever is written next goes after the last line.
+    // Whatever is written next goes after the last line, on a line of its
+    // own: a reader that drops CR bytes (text mode) would run it into a line
+    // ended by a lone CR, and a line cut short that stays is ended.
     log->seek(log->size());
+    if (last != '\n')
+        write_log_text(log, log == data_log ? data_log_failure_reported : event_log_failure_reported,
+                       QStringLiteral("\n"));
+    log->setTextModeEnabled(text_mode);
     if (line_cut)
         log_event(log == data_log ? QStringLiteral("incomplete last line dropped from the data log")
                                   : QStringLiteral("incomplete last line dropped from the event log"));

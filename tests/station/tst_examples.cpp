@@ -9,6 +9,7 @@
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/unshrinkablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,16 +41,31 @@ QByteArray whole_lines(const QByteArray &bytes)
     return bytes.left(bytes.lastIndexOf('\n') + 1);
 }
 
+// The same text as a Windows editor saves it.
+QByteArray with_crlf(QByteArray text)
+{
+    return text.replace('\n', "\r\n");
+}
+
+// A row of the table in text and whole columns: whole is the log as it
+// was written before the cut, which reads as text should.
+void add_load_row(const QString &name, const QByteArray &text)
+{
+    QByteArray whole = whole_lines(text);
+    while (whole.endsWith("\n\n"))
+        whole = whole_lines(whole.left(whole.size() - 1));
+    QTest::newRow(qPrintable(name)) << text << whole;
+}
+
 // Rows that cut text at every position within its last two lines (and at
 // its end), bare and followed by a run of NUL bytes; the row names begin
 // with name.
 void add_cut_rows(const QString &name, const QByteArray &text)
 {
     for (int at = last_two_lines_start(text); at <= text.size(); ++at) {
-        for (const bool nul_run : {false, true}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, cut at %2%3").arg(name).arg(at).arg(nul_run ? ", NUL run" : "")))
-                << text.left(at) + (nul_run ? QByteArray(1024, '\0') : QByteArray());
-        }
+        for (const bool nul_run : {false, true})
+            add_load_row(QStringLiteral("%1, cut at %2%3").arg(name).arg(at).arg(nul_run ? ", NUL run" : ""),
+                         text.left(at) + (nul_run ? QByteArray(1024, '\0') : QByteArray()));
     }
 }
 
@@ -195,20 +211,22 @@ private slots:
     void every_cut_of_the_last_lines_loads_the_lines_before_it_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("whole");  // what text holds, as a whole log
         add_cut_rows(QStringLiteral("final charge"), data_bytes);
         const QByteArray discharge = through_line(data_bytes, "840.0,0.303,");
         QVERIFY(discharge.endsWith(",1.30\n"));
         add_cut_rows(QStringLiteral("discharge"), discharge);
-        QTest::newRow("empty line at the end") << data_bytes + '\n';
+        add_load_row(QStringLiteral("empty line at the end"), data_bytes + '\n');
+        // Cut between CR and LF: the CR ends the line, the number is whole.
+        const QByteArray crlf_discharge = with_crlf(discharge);
+        QTest::newRow("discharge with CRLF, cut between CR and LF")
+            << crlf_discharge.left(crlf_discharge.size() - 1) << crlf_discharge;
     }
 
     void every_cut_of_the_last_lines_loads_the_lines_before_it()
     {
         QFETCH(QByteArray, text);
-        // What the same log holds without the cut line: read as a whole log.
-        QByteArray whole = whole_lines(text);
-        while (whole.endsWith("\n\n"))
-            whole = whole_lines(whole.left(whole.size() - 1));
+        QFETCH(QByteArray, whole);
         TestStation &station = *reused;
         ModalAnswerer answerer;
         QVERIFY(write_test_file(data_copy(), whole));
@@ -238,30 +256,81 @@ private slots:
 
     // Continuing the test (Append at Start, or Start on a loaded log) cuts
     // each log back to its last whole line first and notes a cut line in the
-    // event log, so that no broken line stays between whole ones.
+    // event log, so that no broken line stays between whole ones. A line with
+    // its own line end stays, and so does one that cannot be cut off (the
+    // file refuses to be shortened, or the line is all the log holds): the
+    // test goes on after a LF.
     void continuing_cuts_the_logs_back_to_their_whole_lines_data()
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("events");
-        QTest::addColumn<bool>("append");  // else Load Log, then Start
+        QTest::addColumn<bool>("append");        // else Load Log, then Start
+        QTest::addColumn<bool>("unshrinkable");  // both logs refuse to be shortened
+        QTest::addColumn<QByteArray>("data_kept");    // the data log once cut back
+        QTest::addColumn<QByteArray>("events_kept");  // the event log once cut back, with its notes
+        // Cuts of the example's logs: what a cut leaves whole, and a note
+        // where something besides NUL bytes goes after the last line feed.
+        const auto whole_part = [](const QByteArray &full, const QByteArray &cut) {
+            return cut.startsWith(full) ? full : whole_lines(cut);
+        };
+        const auto cut_inside_a_line = [](const QByteArray &cut) {
+            return cut.mid(whole_lines(cut).size()).count('\0') < cut.size() - whole_lines(cut).size();
+        };
+        const auto add_cut_row = [&](const QString &name, const QByteArray &data, const QByteArray &events,
+                                     bool append) {
+            QByteArray notes;
+            if (cut_inside_a_line(events))
+                notes += "2026-03-03 08:00:00 incomplete last line dropped from the event log\n";
+            if (cut_inside_a_line(data))
+                notes += "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
+            QTest::newRow(qPrintable(name)) << data << events << append << false << whole_part(data_bytes, data)
+                                            << whole_part(event_bytes, events) + notes;
+        };
+        const QByteArray data_crlf = with_crlf(data_bytes);
+        const QByteArray events_crlf = with_crlf(event_bytes);
+        const QByteArray events_cr = QByteArray(event_bytes).replace('\n', '\r');
+        const QByteArray data_cut_crlf = data_crlf.left(data_crlf.size() - 1);
+        const QByteArray events_cut_crlf = events_crlf.left(events_crlf.size() - 1);
+        // The last data line cut after its comma still reads as a charge line.
+        const QByteArray data_cut = data_bytes.left(data_bytes.lastIndexOf(',') + 2);
+        const QByteArray events_cut = event_bytes.left(event_bytes.size() - 30);
+        const QByteArray first_event = event_bytes.left(30);
         for (const bool append : {true, false}) {
             const QString way = append ? QStringLiteral("append") : QStringLiteral("load and start");
             const int from = last_two_lines_start(data_bytes);
             for (int at = from; at <= data_bytes.size(); ++at)
-                QTest::newRow(qPrintable(QStringLiteral("%1, data log cut at %2").arg(way).arg(at)))
-                    << data_bytes.left(at) << event_bytes << append;
+                add_cut_row(QStringLiteral("%1, data log cut at %2").arg(way).arg(at), data_bytes.left(at),
+                            event_bytes, append);
             // The event log is cut by the same code either way: every cut of
             // its last line once.
             const int events_from = append ? event_bytes.lastIndexOf('\n', event_bytes.size() - 2) + 1
                                            : event_bytes.size();
             for (int at = events_from; at < event_bytes.size(); ++at)
-                QTest::newRow(qPrintable(QStringLiteral("%1, event log cut at %2").arg(way).arg(at)))
-                    << data_bytes << event_bytes.left(at) << append;
-            QTest::newRow(qPrintable(way + QStringLiteral(", both cut, NUL runs")))
-                << data_bytes.left(data_bytes.size() - 4) + QByteArray(4096, '\0')
-                << event_bytes.left(event_bytes.size() - 30) + QByteArray(512, '\0') << append;
-            QTest::newRow(qPrintable(way + QStringLiteral(", empty lines at the end")))
-                << data_bytes + '\n' << event_bytes + '\n' << append;
+                add_cut_row(QStringLiteral("%1, event log cut at %2").arg(way).arg(at), data_bytes,
+                            event_bytes.left(at), append);
+            add_cut_row(way + QStringLiteral(", both cut, NUL runs"),
+                        data_bytes.left(data_bytes.size() - 4) + QByteArray(4096, '\0'),
+                        event_bytes.left(event_bytes.size() - 30) + QByteArray(512, '\0'), append);
+            add_cut_row(way + QStringLiteral(", empty lines at the end"), data_bytes + '\n', event_bytes + '\n',
+                        append);
+            // The scan goes back from the end in blocks of 4 KiB: here the
+            // last line feed is the first byte of one.
+            add_cut_row(way + QStringLiteral(", line feed first in a block"), data_bytes + QByteArray(4095, '\0'),
+                        event_bytes + QByteArray(4095, '\0'), append);
+            // Other editors' line ends.
+            QTest::newRow(qPrintable(way + QStringLiteral(", event log with lone CRs")))
+                << data_bytes << events_cr << append << false << data_bytes << events_cr + '\n';
+            QTest::newRow(qPrintable(way + QStringLiteral(", CRLF logs")))
+                << data_crlf << events_crlf << append << false << data_crlf << events_crlf;
+            QTest::newRow(qPrintable(way + QStringLiteral(", CRLF logs with an empty line at the end")))
+                << data_crlf + "\r\n" << events_crlf + "\r\n" << append << false << data_crlf << events_crlf;
+            QTest::newRow(qPrintable(way + QStringLiteral(", CRLF logs cut between CR and LF")))
+                << data_cut_crlf << events_cut_crlf << append << false << data_cut_crlf + '\n'
+                << events_cut_crlf + '\n';
+            QTest::newRow(qPrintable(way + QStringLiteral(", event log of one line cut short")))
+                << data_bytes << first_event << append << false << data_bytes << first_event + '\n';
+            QTest::newRow(qPrintable(way + QStringLiteral(", both cut, unshrinkable")))
+                << data_cut << events_cut << append << true << data_cut + '\n' << events_cut + '\n';
         }
     }
 
@@ -270,25 +339,20 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, events);
         QFETCH(bool, append);
+        QFETCH(bool, unshrinkable);
+        QFETCH(QByteArray, data_kept);
+        QFETCH(QByteArray, events_kept);
         Clock::set(QDateTime(QDate(2026, 3, 3), QTime(8, 0, 0)));
-        QVERIFY(write_test_file(data_copy(), data));
-        QVERIFY(write_test_file(event_copy(), events));
-        // What a cut leaves whole, and what the event log says of it.
-        const auto whole_part = [](const QByteArray &full, const QByteArray &cut) {
-            return cut.startsWith(full) ? full : whole_lines(cut);
-        };
-        const QByteArray data_kept = whole_part(data_bytes, data);
-        const QByteArray events_kept = whole_part(event_bytes, events);
-        // A cut inside a line leaves something besides NUL bytes after the
-        // last line feed.
-        const auto cut_inside_a_line = [](const QByteArray &cut) {
-            return cut.mid(whole_lines(cut).size()).count('\0') < cut.size() - whole_lines(cut).size();
-        };
-        QByteArray notes;
-        if (cut_inside_a_line(events))
-            notes += "2026-03-03 08:00:00 incomplete last line dropped from the event log\n";
-        if (cut_inside_a_line(data))
-            notes += "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
+        std::unique_ptr<UnshrinkableFile> data_file, events_file;
+        if (unshrinkable) {
+            data_file = std::make_unique<UnshrinkableFile>(data_copy(), data);
+            events_file = std::make_unique<UnshrinkableFile>(event_copy(), events);
+            if (!data_file->ok() || !events_file->ok())
+                QSKIP("no file here refuses to be shortened");
+        } else {
+            QVERIFY(write_test_file(data_copy(), data));
+            QVERIFY(write_test_file(event_copy(), events));
+        }
 
         TestStation &station = *reused;
         ModalAnswerer answerer;
@@ -301,7 +365,7 @@ private slots:
             QVERIFY(station.begin_log());
             QCOMPARE(answerer.seen(), 0);
             QCOMPARE(test_file_content(data_copy()), data_kept);
-            QCOMPARE(test_file_content(event_copy()), events_kept + notes);
+            QCOMPARE(test_file_content(event_copy()), events_kept);
             station.switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
         } else {
             load(station, data_copy(), answerer);
@@ -317,7 +381,7 @@ private slots:
         QVERIFY(after.mid(data_kept.size()).startsWith("Charge Number:               3\n"));
         const QByteArray reason = append ? "User clicked 'Start'." : "User clicked 'Skip'";
         QCOMPARE(test_file_content(event_copy()),
-                 events_kept + notes + "2026-03-03 08:00:00 Switching to phase Charging because " + reason + '\n');
+                 events_kept + "2026-03-03 08:00:00 Switching to phase Charging because " + reason + '\n');
         // And the log reads back whole, with the new section.
         QVERIFY(station.read_log_file());
         QCOMPARE(station.cycles.size(), 2);
