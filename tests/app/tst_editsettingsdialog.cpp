@@ -58,8 +58,6 @@ private:
                 seen.selected_filter = files->selectedNameFilter();
                 seen.filters = files->nameFilters();
                 seen.directories_only = files->testOption(QFileDialog::ShowDirsOnly);
-                if (!path.isEmpty())
-                    files->setDirectory(QFileInfo(path).absolutePath());
             }
             if (!choose_file(modal, path))
                 modal->close();

@@ -7,6 +7,7 @@
 
 #include "support/modalanswerer.h"
 #include "support/simulatedtester.h"
+#include "support/stationdriver.h"
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 
@@ -419,13 +420,7 @@ private slots:
             title = dialog->windowTitle();
             opened_in = dialog->directory().absolutePath();
             directories_only = dialog->testOption(QFileDialog::ShowDirsOnly);
-            if (accept) {
-                dialog->setDirectory(picked);
-                dialog->selectFile(picked);
-                static_cast<QDialog *>(dialog)->accept();
-            } else {
-                dialog->reject();
-            }
+            choose_file(dialog, accept ? picked : QString());
         };
         QMetaObject::invokeMethod(station->ui->pbDirectory, "click", Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 10000);

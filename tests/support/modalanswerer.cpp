@@ -1,5 +1,7 @@
 #include "modalanswerer.h"
 
+#include "filenamefocus.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -7,6 +9,7 @@
 
 ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 {
+    FileNameFocus::install_if_asked();
     connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     timer.start(5);
 }

@@ -10,6 +10,7 @@
 // message box that appears is recorded (title and text) and answered with the
 // next queued button, or with the fallback once the queue is empty. Other
 // modal widgets (dialogs) go to the handler, or are rejected.
+// It also installs FileNameFocus when BT_TEST_FILE_NAME_FOCUS asks for it.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT

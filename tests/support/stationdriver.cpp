@@ -1,5 +1,6 @@
 #include "stationdriver.h"
 
+#include "filedialoganswer.h"
 #include "modalanswerer.h"
 #include "testerline.h"
 
@@ -29,9 +30,7 @@ bool choose_file(QWidget *modal, const QString &path)
     if (path.isEmpty()) {
         dialog->reject();
     } else {
-        dialog->selectFile(path);
-        // Through QDialog, where accept is public; it still runs the file check.
-        static_cast<QDialog *>(dialog)->accept();
+        give_file_answer(*dialog, path);
     }
     return true;
 }

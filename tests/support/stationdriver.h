@@ -16,7 +16,8 @@ bool run_lines_until(SimulatedTester &sim, const Kelvane &link, const std::funct
                      qint64 step_ms, int max_lines);
 
 // For ModalAnswerer::dialog_handler. A file dialog takes the path (an empty
-// path cancels it); the pre-existing log dialog takes the option of the
+// path cancels it; one it refuses ends the program, see give_file_answer);
+// the pre-existing log dialog takes the option of the
 // choice (Append, Overwrite or Suffix) and is confirmed, or is cancelled for
 // any other letter. False when the widget is not of that kind.
 bool choose_file(QWidget *modal, const QString &path);
