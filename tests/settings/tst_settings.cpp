@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
-#include <unistd.h>
 
 // Every case loads from a settings directory inside its own temporary folder.
 class TestSettings : public QObject
@@ -347,9 +346,13 @@ private slots:
         QVERIFY(ended.waitForFinished(30000));
         QVERIFY(gone_pid > 0);
         QVERIFY(::kill(pid_t(gone_pid), 0) != 0);
-        // The program that started this test runs under another name.
-        if (number_reused)
-            gone_pid = ::getppid();
+        // A running program of another name has the number now.
+        QProcess other;
+        if (number_reused) {
+            other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(other.waitForStarted(30000));
+            gone_pid = other.processId();
+        }
         const QString lock_path = directory + "/kelvane.lock";
         QVERIFY(write_lock_file(lock_path, gone_pid));
         set_flock_error(flock_error);
@@ -358,6 +361,10 @@ private slots:
         QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 0);
         QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        if (number_reused) {
+            other.kill();
+            QVERIFY(other.waitForFinished(30000));
+        }
     }
 
     // However long a copy runs, its lock never counts as stale, also where
