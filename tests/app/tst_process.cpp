@@ -285,6 +285,52 @@ private slots:
         QVERIFY(test_file_content(lock).startsWith(QByteArray::number(app.processId()) + '\n'));
         QVERIFY(windows_named(QStringLiteral("^Error$")).isEmpty());
     }
+
+    // Two copies started at the same moment beside the lock of a copy that
+    // crashed: one takes it over and runs, the other is refused.
+    void two_copies_starting_beside_a_crashed_copys_lock_data() { file_system_locks_data(); }
+
+    void two_copies_starting_beside_a_crashed_copys_lock()
+    {
+        QFETCH(int, error);
+        flock_error = error;
+        start_app();
+        QVERIFY(!wait_for_main_window().isEmpty());
+        const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
+        app.kill();
+        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(QFile::exists(lock));
+        QElapsedTimer gone;
+        gone.start();
+        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+            QTest::qWait(100);
+
+        QProcess second;
+        start_app();
+        start_copy(second);
+        // Return on the boxes until one of the two has ended.
+        QElapsedTimer waited;
+        waited.start();
+        while (app.state() == QProcess::Running && second.state() == QProcess::Running && waited.elapsed() < 30000) {
+            for (const QString &box : windows_named(QStringLiteral("^Error$")))
+                x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
+                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
+                      5000);
+            QTest::qWait(300);  // both processes see their end
+        }
+        QProcess &ended = app.state() == QProcess::Running ? second : app;
+        QProcess &running = &ended == &app ? second : app;
+        QVERIFY2(ended.state() == QProcess::NotRunning, "neither copy was refused");
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 1);
+        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY(running.state() == QProcess::Running);
+        QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
+        QVERIFY(test_file_content(lock).startsWith(QByteArray::number(running.processId()) + '\n'));
+        running.kill();
+        running.waitForFinished(10000);
+    }
 };
 
 QTEST_MAIN(TestProcess)
