@@ -9,7 +9,13 @@
 #include <QList>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
 
 ConfigFile *Settings::store = nullptr;
 
@@ -93,6 +99,42 @@ struct DirectoryLock
 };
 DirectoryLock directory_lock;
 
+QString lock_file_name(const QString &directory)
+{
+    return QDir(directory).filePath(QStringLiteral("kelvane.lock"));
+}
+
+#ifdef Q_OS_UNIX
+// Whether the lock names a process of this machine that no longer runs, or
+// whose number another program has taken since.
+bool lock_of_an_ended_process(const QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // Unreadable (another user's process) counts as running.
+    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    const QString replaced = QStringLiteral(" (deleted)");
+    if (running.endsWith(replaced))
+        running.chop(replaced.size());
+    return !running.isEmpty() && QFileInfo(running).fileName() != QFileInfo(application).fileName();
+}
+
+// QLockFile removes a stale lock only under a file-system lock on it, which
+// network shares may not give; then it is removed here, under the same
+// ".rmlock" guard, so that of two copies starting at once only one takes it.
+bool remove_stale_lock(QLockFile &lock, const QString &file_name)
+{
+    QLockFile guard(file_name + QStringLiteral(".rmlock"));
+    guard.setStaleLockTime(0);
+    return guard.tryLock(0) && lock_of_an_ended_process(lock) && QFile::remove(file_name);
+}
+#endif
+
 // False when a running copy of the application holds the directory: two
 // copies would each rewrite the settings and profiles files whole and undo
 // the other's changes. A lock left by a copy that no longer runs is taken
@@ -102,11 +144,16 @@ bool lock_directory(const QString &directory)
     if (directory_lock.file && same_file(directory_lock.directory, directory))
         return true;
     directory_lock.release();
-    const QString file_name = QDir(directory).filePath(QStringLiteral("kelvane.lock"));
+    const QString file_name = lock_file_name(directory);
     auto lock = std::make_unique<QLockFile>(file_name);
     // Stale only when its process is gone, however long a copy runs.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    bool locked = lock->tryLock(0);
+#ifdef Q_OS_UNIX
+    if (!locked && lock->error() == QLockFile::LockFailedError && remove_stale_lock(*lock, file_name))
+        locked = lock->tryLock(0);
+#endif
+    if (!locked)
         return lock->error() != QLockFile::LockFailedError;
     directory_lock.file = std::move(lock);
     directory_lock.file_name = file_name;
@@ -216,8 +263,9 @@ bool Settings::load()
     }
     if (!lock_directory(directory)) {
         Gui::show_error(
-            QStringLiteral("Another copy of the Kelvane Suite is already running on the settings folder '%1'.")
-                .arg(QDir::toNativeSeparators(directory)));
+            QStringLiteral("Another copy of the Kelvane Suite is already running on the settings folder '%1'. "
+                           "If none is running, remove the lock file '%2'.")
+                .arg(QDir::toNativeSeparators(directory), QDir::toNativeSeparators(lock_file_name(directory))));
         return false;
     }
 

@@ -104,6 +104,8 @@ public:
     // log, however either name is spelt, or another process holds it locked
     // (open_log_files locks both logs until they close).
     static bool log_file_in_use(const QString &file_name, const TestStation *ignored = nullptr);
+    // The first half of that: a station of this process holds it.
+    static bool log_open_in_station(const QString &file_name, const TestStation *ignored);
 
     // Log reading (teststation_logreader.cpp). load_log_file reads the open
     // data log into the station and leaves it positioned at its end; on

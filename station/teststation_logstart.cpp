@@ -24,10 +24,12 @@ QString numbered_name(const QString &base, int number, const QString &extension)
     return QStringLiteral("%1 (%2)%3").arg(base, QString::number(number), extension);
 }
 
-void report_in_use(const QString &file_name)
+// A lock alone does not tell which program holds the file.
+void report_in_use(const QString &file_name, bool by_station)
 {
-    Gui::show_error(QStringLiteral("The log file '%1' is currently in use by another station.")
-                        .arg(QDir::toNativeSeparators(file_name)));
+    const QString text = by_station ? QStringLiteral("The log file '%1' is currently in use by another station.")
+                                    : QStringLiteral("The log file '%1' is currently in use by another program.");
+    Gui::show_error(text.arg(QDir::toNativeSeparators(file_name)));
 }
 
 } // namespace
@@ -99,8 +101,9 @@ bool TestStation::log_names_refused(const LogChoice &choice)
     // Two stations writing one log would mix their tests in it, and an
     // overwrite would delete the other's live log: refuse before touching it.
     for (const QString &name : {choice.data_name, choice.event_name}) {
-        if (log_file_in_use(name, this)) {
-            report_in_use(name);
+        const bool by_station = log_open_in_station(name, this);
+        if (by_station || file_locked(name)) {
+            report_in_use(name, by_station);
             return true;
         }
     }
@@ -208,7 +211,7 @@ bool TestStation::open_log_files()
     // moment since the check, they are left to it.
     for (QFile *log : {data_log, event_log}) {
         if (!lock_open_file(*log)) {
-            report_in_use(log->fileName());
+            report_in_use(log->fileName(), false);
             unload_test_data();
             return false;
         }
@@ -218,6 +221,12 @@ bool TestStation::open_log_files()
 
 bool TestStation::log_file_in_use(const QString &file_name, const TestStation *ignored)
 {
+    // A test of another copy of the program holds its logs locked.
+    return log_open_in_station(file_name, ignored) || file_locked(file_name);
+}
+
+bool TestStation::log_open_in_station(const QString &file_name, const TestStation *ignored)
+{
     for (const TestStation *station : qAsConst(test_stations)) {
         if (station == ignored)
             continue;
@@ -226,8 +235,7 @@ bool TestStation::log_file_in_use(const QString &file_name, const TestStation *i
                 return true;
         }
     }
-    // A test of another copy of the program holds its logs locked.
-    return file_locked(file_name);
+    return false;
 }
 
 bool TestStation::refuse_legacy_log(const QString &file_name)

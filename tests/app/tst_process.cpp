@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 namespace {
 
@@ -35,6 +36,9 @@ private:
     XServer x;
     QTemporaryDir folder;
     QProcess app;
+    // The errno every flock of the application fails with, as on a network
+    // share that gives no file-system locks; 0: the real flock.
+    int flock_error = 0;
 
     QString executable() const { return folder.filePath(QStringLiteral("battery_tester")); }
 
@@ -45,8 +49,14 @@ private:
         // The window ends a failed start with exit(1), unwinding nothing, so a
         // sanitizer build would report the half-built window as leaked.
         QProcessEnvironment environment = x.environment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        QString asan_options = environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0");
+        if (flock_error != 0) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BT_FSFAULTS));
+            environment.insert(QStringLiteral("BT_FAULT_FLOCK_ERRNO"), QString::number(flock_error));
+            // The fault library goes before the sanitizer's runtime.
+            asan_options += QStringLiteral(":verify_asan_link_order=0");
+        }
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan_options);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         process.start(executable(), QStringList());
@@ -116,6 +126,13 @@ private:
         return out;
     }
 
+    static void file_system_locks_data()
+    {
+        QTest::addColumn<int>("error");  // for every flock of the application; 0: none
+        QTest::newRow("file-system locks") << 0;
+        QTest::newRow("no file-system locks") << ENOLCK;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -128,6 +145,7 @@ private slots:
 
     void init()
     {
+        flock_error = 0;
         QVERIFY(folder.isValid());
         QDir(folder.path()).removeRecursively();
         QVERIFY(QDir().mkpath(folder.path()));
@@ -212,11 +230,15 @@ private slots:
         QCOMPARE(test_file_content(folder.filePath(QStringLiteral("Settings/") + file)), content);
     }
 
+    void second_copy_on_the_same_settings_folder_ends_with_code_1_data() { file_system_locks_data(); }
+
     // A second copy started on the settings folder of a running one says so
     // and ends with code 1, leaving every file there as it was; the first
-    // runs on.
+    // runs on. Also where the file system gives no locks.
     void second_copy_on_the_same_settings_folder_ends_with_code_1()
     {
+        QFETCH(int, error);
+        flock_error = error;
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
         const QString settings = folder.filePath(QStringLiteral("Settings"));
@@ -236,10 +258,15 @@ private slots:
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
     }
 
+    void a_crashed_copy_does_not_block_the_next_start_data() { file_system_locks_data(); }
+
     // A copy that crashed leaves its lock behind; the process it names is
-    // gone, so the next start goes ahead.
+    // gone, so the next start goes ahead, also where the file system gives
+    // no locks.
     void a_crashed_copy_does_not_block_the_next_start()
     {
+        QFETCH(int, error);
+        flock_error = error;
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
@@ -257,6 +284,52 @@ private slots:
         QVERIFY(app.state() == QProcess::Running);
         QVERIFY(test_file_content(lock).startsWith(QByteArray::number(app.processId()) + '\n'));
         QVERIFY(windows_named(QStringLiteral("^Error$")).isEmpty());
+    }
+
+    // Two copies started at the same moment beside the lock of a copy that
+    // crashed: one takes it over and runs, the other is refused.
+    void two_copies_starting_beside_a_crashed_copys_lock_data() { file_system_locks_data(); }
+
+    void two_copies_starting_beside_a_crashed_copys_lock()
+    {
+        QFETCH(int, error);
+        flock_error = error;
+        start_app();
+        QVERIFY(!wait_for_main_window().isEmpty());
+        const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
+        app.kill();
+        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(QFile::exists(lock));
+        QElapsedTimer gone;
+        gone.start();
+        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+            QTest::qWait(100);
+
+        QProcess second;
+        start_app();
+        start_copy(second);
+        // Return on the boxes until one of the two has ended.
+        QElapsedTimer waited;
+        waited.start();
+        while (app.state() == QProcess::Running && second.state() == QProcess::Running && waited.elapsed() < 30000) {
+            for (const QString &box : windows_named(QStringLiteral("^Error$")))
+                x.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
+                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
+                      5000);
+            QTest::qWait(300);  // both processes see their end
+        }
+        QProcess &ended = app.state() == QProcess::Running ? second : app;
+        QProcess &running = &ended == &app ? second : app;
+        QVERIFY2(ended.state() == QProcess::NotRunning, "neither copy was refused");
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 1);
+        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY(running.state() == QProcess::Running);
+        QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
+        QVERIFY(test_file_content(lock).startsWith(QByteArray::number(running.processId()) + '\n'));
+        running.kill();
+        running.waitForFinished(10000);
     }
 };
 

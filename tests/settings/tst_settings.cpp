@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <signal.h>
@@ -55,6 +56,13 @@ private:
         return text.startsWith(own) && write_test_file(path, QByteArray::number(pid) + text.mid(own.size() - 1));
     }
 
+    // Every flock of this process fails so from now until cleanup; 0 leaves it be.
+    static void set_flock_error(int error)
+    {
+        if (error != 0)
+            qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(error));
+    }
+
 private slots:
     void init()
     {
@@ -71,6 +79,9 @@ private slots:
         Settings::set_executable_directory_override(QString());
         Settings::set_writable_check(nullptr);
         qunsetenv("XDG_DATA_HOME");
+        qunsetenv("BT_FAULT_FLOCK_ERRNO");
+        qunsetenv("BT_FAULT_CREATE_SUFFIX");
+        qunsetenv("BT_FAULT_CREATE_ERRNO");
         temp.reset();
     }
 
@@ -267,13 +278,17 @@ private slots:
     void directory_in_use_by_a_running_copy_data()
     {
         QTest::addColumn<QByteArray>("content");  // empty: no settings file yet
-        QTest::newRow("first run") << QByteArray();
-        QTest::newRow("settings file") << QByteArray("[misc]\nchart_refresh_rate_hz=7\n");
+        QTest::addColumn<int>("flock_error");      // 0: the file system gives locks
+        QTest::newRow("first run") << QByteArray() << 0;
+        QTest::newRow("settings file") << QByteArray("[misc]\nchart_refresh_rate_hz=7\n") << 0;
+        QTest::newRow("no file-system locks") << QByteArray("[misc]\nchart_refresh_rate_hz=7\n") << ENOLCK;
     }
 
     void directory_in_use_by_a_running_copy()
     {
         QFETCH(QByteArray, content);
+        QFETCH(int, flock_error);
+        set_flock_error(flock_error);
         QVERIFY(QDir().mkpath(directory));
         if (!content.isEmpty())
             QVERIFY(write_test_file(file_path, content));
@@ -288,8 +303,9 @@ private slots:
         QCOMPARE(answerer.titles, QStringList({"Error"}));
         QCOMPARE(answerer.texts,
                  QStringList({QStringLiteral(
-                                  "Another copy of the Kelvane Suite is already running on the settings folder '%1'.")
-                                  .arg(QDir::toNativeSeparators(directory))}));
+                                  "Another copy of the Kelvane Suite is already running on the settings folder '%1'. "
+                                  "If none is running, remove the lock file '%2'.")
+                                  .arg(QDir::toNativeSeparators(directory), QDir::toNativeSeparators(lock_path))}));
         QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
         QCOMPARE(test_file_content(lock_path), lock_content);
         if (!content.isEmpty())
@@ -302,31 +318,68 @@ private slots:
         QVERIFY(QFileInfo::exists(lock_path));
     }
 
-    // A copy that crashed left its lock: the process it names is gone, so
-    // the next start takes it over, whatever its age.
+    // A copy that crashed left its lock: the process it names is gone (or
+    // its number now belongs to another program), so the next start takes
+    // it over, whatever its age, also where the file system gives no locks
+    // (QLockFile alone would never remove it there).
+    void lock_left_by_a_copy_that_ended_is_taken_over_data()
+    {
+        QTest::addColumn<bool>("number_reused");
+        QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
+        QTest::newRow("gone") << false << 0;
+        QTest::newRow("gone, ENOLCK") << false << ENOLCK;
+        QTest::newRow("gone, EOPNOTSUPP") << false << EOPNOTSUPP;
+        QTest::newRow("gone, EINVAL") << false << EINVAL;
+        QTest::newRow("number reused") << true << 0;
+        QTest::newRow("number reused, ENOLCK") << true << ENOLCK;
+    }
+
     void lock_left_by_a_copy_that_ended_is_taken_over()
     {
+        QFETCH(bool, number_reused);
+        QFETCH(int, flock_error);
         QVERIFY(QDir().mkpath(directory));
         QProcess ended;
         ended.start(QStringLiteral("true"), QStringList());
         QVERIFY(ended.waitForStarted(30000));
-        const qint64 gone_pid = ended.processId();
+        qint64 gone_pid = ended.processId();
         QVERIFY(ended.waitForFinished(30000));
-        const QString lock_path = directory + "/kelvane.lock";
-        QVERIFY(write_lock_file(lock_path, gone_pid));
         QVERIFY(gone_pid > 0);
         QVERIFY(::kill(pid_t(gone_pid), 0) != 0);
+        // A running program of another name has the number now.
+        QProcess other;
+        if (number_reused) {
+            other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(other.waitForStarted(30000));
+            gone_pid = other.processId();
+        }
+        const QString lock_path = directory + "/kelvane.lock";
+        QVERIFY(write_lock_file(lock_path, gone_pid));
+        set_flock_error(flock_error);
 
         ModalAnswerer answerer;
         QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 0);
         QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        if (number_reused) {
+            other.kill();
+            QVERIFY(other.waitForFinished(30000));
+        }
     }
 
     // However long a copy runs, its lock never counts as stale, also where
     // the file system keeps no lock on the lock file itself.
+    void an_old_lock_of_a_running_copy_still_holds_data()
+    {
+        QTest::addColumn<int>("flock_error");
+        QTest::newRow("file-system locks") << 0;
+        QTest::newRow("ENOLCK") << ENOLCK;
+    }
+
     void an_old_lock_of_a_running_copy_still_holds()
     {
+        QFETCH(int, flock_error);
+        set_flock_error(flock_error);
         QVERIFY(QDir().mkpath(directory));
         const QString lock_path = directory + "/kelvane.lock";
         QVERIFY(write_lock_file(lock_path, QCoreApplication::applicationPid()));
@@ -338,6 +391,20 @@ private slots:
         QVERIFY(!Settings::load());
         QCOMPARE(answerer.seen(), 1);
         QVERIFY(!QFileInfo::exists(file_path));
+    }
+
+    // A lock file that cannot be made (no room left in the folder) is no
+    // sign of another copy: the start goes ahead.
+    void lock_file_that_cannot_be_made_does_not_stop_the_start()
+    {
+        QVERIFY(QDir().mkpath(directory));
+        qputenv("BT_FAULT_CREATE_SUFFIX", "/kelvane.lock");
+        qputenv("BT_FAULT_CREATE_ERRNO", QByteArray::number(ENOSPC));
+        ModalAnswerer answerer;
+        QVERIFY(Settings::load());
+        QCOMPARE(answerer.seen(), 0);
+        QVERIFY(!QFileInfo::exists(directory + "/kelvane.lock"));
+        QVERIFY(QFileInfo::exists(file_path));
     }
 
     void getters_data()

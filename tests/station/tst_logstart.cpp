@@ -3,6 +3,7 @@
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
+#include "support/fsfaults.h"
 #include "support/modalanswerer.h"
 #include "support/stationenvironment.h"
 #include "support/readonlypath.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -112,6 +114,7 @@ private slots:
 
     void cleanup()
     {
+        qunsetenv("BT_FAULT_FLOCK_ERRNO");
         station.reset();
         answerer.reset();
         Clock::reset();
@@ -331,27 +334,42 @@ private slots:
         QTest::addColumn<QString>("other_events");
         QTest::addColumn<char>("letter");
         QTest::addColumn<QString>("refused");  // empty: the start goes ahead
-        QTest::newRow("append") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Append)
-                                << "Pack A_SN7.csv";
-        QTest::newRow("overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Overwrite)
-                                   << "Pack A_SN7.csv";
-        QTest::newRow("another spelling") << "./Pack A_SN7.csv" << "Pack A_SN7.txt"
-                                          << char(PreexistingLogFileDialog::Overwrite) << "Pack A_SN7.csv";
-        QTest::newRow("event log alone") << "Other.csv" << "Pack A_SN7.txt" << char(PreexistingLogFileDialog::Overwrite)
-                                         << "Pack A_SN7.txt";
-        QTest::newRow("suffix is free") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
-                                        << char(PreexistingLogFileDialog::Suffix) << "";
-        // "link" is a symbolic link to the folder: the other station's name,
-        // or this station's log folder, spells the same file another way.
-        QTest::newRow("linked folder, append") << "link/Pack A_SN7.csv" << "link/Pack A_SN7.txt"
-                                               << char(PreexistingLogFileDialog::Append) << "Pack A_SN7.csv";
-        QTest::newRow("linked folder, overwrite") << "link/Pack A_SN7.csv" << "link/Pack A_SN7.txt"
-                                                  << char(PreexistingLogFileDialog::Overwrite) << "Pack A_SN7.csv";
-        QTest::newRow("own folder linked, append") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
-                                                   << char(PreexistingLogFileDialog::Append) << "link/Pack A_SN7.csv";
-        QTest::newRow("own folder linked, overwrite") << "Pack A_SN7.csv" << "Pack A_SN7.txt"
-                                                      << char(PreexistingLogFileDialog::Overwrite)
-                                                      << "link/Pack A_SN7.csv";
+        QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
+        struct Row
+        {
+            const char *name;
+            const char *other_data;
+            const char *other_events;
+            char letter;
+            const char *refused;
+        };
+        const Row rows[] = {
+            {"append", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Append, "Pack A_SN7.csv"},
+            {"overwrite", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Overwrite, "Pack A_SN7.csv"},
+            {"another spelling", "./Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Overwrite,
+             "Pack A_SN7.csv"},
+            {"event log alone", "Other.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Overwrite, "Pack A_SN7.txt"},
+            {"suffix is free", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Suffix, ""},
+            // "link" is a symbolic link to the folder: the other station's
+            // name, or this station's log folder, spells the same file
+            // another way.
+            {"linked folder, append", "link/Pack A_SN7.csv", "link/Pack A_SN7.txt", PreexistingLogFileDialog::Append,
+             "Pack A_SN7.csv"},
+            {"linked folder, overwrite", "link/Pack A_SN7.csv", "link/Pack A_SN7.txt",
+             PreexistingLogFileDialog::Overwrite, "Pack A_SN7.csv"},
+            {"own folder linked, append", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Append,
+             "link/Pack A_SN7.csv"},
+            {"own folder linked, overwrite", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Overwrite,
+             "link/Pack A_SN7.csv"},
+        };
+        // Where the file system gives no locks, the names alone must tell.
+        for (const int flock_error : {0, ENOLCK}) {
+            for (const Row &row : rows) {
+                const QByteArray name = QByteArray(row.name) + (flock_error ? ", no file-system locks" : "");
+                QTest::newRow(name.constData()) << row.other_data << row.other_events << row.letter << row.refused
+                                                << flock_error;
+            }
+        }
     }
 
     void logs_open_in_another_station_are_refused()
@@ -360,6 +378,9 @@ private slots:
         QFETCH(QString, other_events);
         QFETCH(char, letter);
         QFETCH(QString, refused);
+        QFETCH(int, flock_error);
+        if (flock_error)
+            qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(flock_error));
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(txt(), old_events));
         QVERIFY(QFile::link(dir.path(), file(QStringLiteral("link"))));
@@ -403,13 +424,15 @@ private slots:
     // and its test writes on into them.
     void logs_held_by_another_process_are_refused_data()
     {
-        QTest::addColumn<char>("letter");  // 'L': Load Log
+        QTest::addColumn<char>("letter");  // 'L': Load Log; 'F': the files opened without the look first
         QTest::addColumn<QString>("folder");
         QTest::newRow("append") << char(PreexistingLogFileDialog::Append) << "";
         QTest::newRow("overwrite") << char(PreexistingLogFileDialog::Overwrite) << "";
         QTest::newRow("linked folder, overwrite") << char(PreexistingLogFileDialog::Overwrite) << "link";
         QTest::newRow("load log") << 'L' << "";
         QTest::newRow("linked folder, load log") << 'L' << "link";
+        // Taken by the other in the moment between the look and the open.
+        QTest::newRow("open") << 'F' << "";
     }
 
     void logs_held_by_another_process_are_refused()
@@ -442,11 +465,17 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(station.get(), "on_pbLoadLog_clicked"));
             QCOMPARE(answerer->texts, QStringList{QStringLiteral("That log file is currently in use.")});
         } else {
-            choose(letter);
-            QVERIFY(!station->begin_log());
-            QCOMPARE(dialogs_shown, 1);
+            if (letter == 'F') {
+                station->data_log = new QFile(name);
+                station->event_log = new QFile(QDir(station->log_directory).filePath(QStringLiteral("Pack A_SN7.txt")));
+                QVERIFY(!station->open_log_files());
+            } else {
+                choose(letter);
+                QVERIFY(!station->begin_log());
+                QCOMPARE(dialogs_shown, 1);
+            }
             QCOMPARE(answerer->texts,
-                     QStringList{QStringLiteral("The log file '%1' is currently in use by another station.")
+                     QStringList{QStringLiteral("The log file '%1' is currently in use by another program.")
                                      .arg(QDir::toNativeSeparators(name))});
         }
         QVERIFY(!station->data_log);
@@ -462,14 +491,34 @@ private slots:
         QVERIFY(holder.waitForFinished(30000));
         QCOMPARE(holder.exitCode(), 0);
 
-        // Once that copy has ended, the log is free.
+        // Once that copy has ended, the log is free. (A failed open unloaded
+        // the station's names.)
         answerer->texts.clear();
         choose(PreexistingLogFileDialog::Overwrite);
         station->log_directory = dir.path();
+        station->profile_name = QStringLiteral("Pack A");
+        station->serial_number = QStringLiteral("SN7");
         QVERIFY(station->begin_log());
         QCOMPARE(answerer->texts, QStringList());
         expect_open_logs(csv(), txt());
         QCOMPARE(test_file_content(csv()), new_header);
+    }
+
+    // A file system that gives no locks (some network shares) refuses no
+    // log: the test starts and its lines go in.
+    void logs_are_written_where_the_file_system_gives_no_locks_data() { add_no_lock_rows(); }
+
+    void logs_are_written_where_the_file_system_gives_no_locks()
+    {
+        QFETCH(int, flock_error);
+        qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(flock_error));
+        QVERIFY(station->begin_log());
+        expect_open_logs(csv(), txt());
+        station->write_charge_data_line(1.0, 24.0);
+        station->log_event(QStringLiteral("next"));
+        QCOMPARE(answerer->texts, QStringList());
+        QCOMPARE(test_file_content(csv()), new_header + "1.0,24.00\n");
+        QCOMPARE(test_file_content(txt()), QByteArray("2026-03-01 12:00:00 next\n"));
     }
 
     // User text is never substituted again: a name that holds "%1", "%2" or
