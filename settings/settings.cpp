@@ -127,11 +127,17 @@ bool lock_of_an_ended_process(const QLockFile &lock)
 // QLockFile removes a stale lock only under a file-system lock on it, which
 // network shares may not give; then it is removed here, under the same
 // ".rmlock" guard, so that of two copies starting at once only one takes it.
+// A guard left by a copy that ended while it held it is removed the same way.
 bool remove_stale_lock(QLockFile &lock, const QString &file_name)
 {
-    QLockFile guard(file_name + QStringLiteral(".rmlock"));
+    const QString guard_name = file_name + QStringLiteral(".rmlock");
+    QLockFile guard(guard_name);
     guard.setStaleLockTime(0);
-    return guard.tryLock(0) && lock_of_an_ended_process(lock) && QFile::remove(file_name);
+    bool guarded = guard.tryLock(0);
+    if (!guarded && guard.error() == QLockFile::LockFailedError && lock_of_an_ended_process(guard)
+        && QFile::remove(guard_name))
+        guarded = guard.tryLock(0);
+    return guarded && lock_of_an_ended_process(lock) && QFile::remove(file_name);
 }
 #endif
 

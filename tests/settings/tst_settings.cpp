@@ -326,18 +326,22 @@ private slots:
     {
         QTest::addColumn<bool>("number_reused");
         QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
-        QTest::newRow("gone") << false << 0;
-        QTest::newRow("gone, ENOLCK") << false << ENOLCK;
-        QTest::newRow("gone, EOPNOTSUPP") << false << EOPNOTSUPP;
-        QTest::newRow("gone, EINVAL") << false << EINVAL;
-        QTest::newRow("number reused") << true << 0;
-        QTest::newRow("number reused, ENOLCK") << true << ENOLCK;
+        QTest::addColumn<bool>("guard_left");   // it ended while it held the ".rmlock" too
+        QTest::newRow("gone") << false << 0 << false;
+        QTest::newRow("gone, ENOLCK") << false << ENOLCK << false;
+        QTest::newRow("gone, EOPNOTSUPP") << false << EOPNOTSUPP << false;
+        QTest::newRow("gone, EINVAL") << false << EINVAL << false;
+        QTest::newRow("number reused") << true << 0 << false;
+        QTest::newRow("number reused, ENOLCK") << true << ENOLCK << false;
+        QTest::newRow("gone with its guard") << false << 0 << true;
+        QTest::newRow("gone with its guard, ENOLCK") << false << ENOLCK << true;
     }
 
     void lock_left_by_a_copy_that_ended_is_taken_over()
     {
         QFETCH(bool, number_reused);
         QFETCH(int, flock_error);
+        QFETCH(bool, guard_left);
         QVERIFY(QDir().mkpath(directory));
         QProcess ended;
         ended.start(QStringLiteral("true"), QStringList());
@@ -355,12 +359,15 @@ private slots:
         }
         const QString lock_path = directory + "/kelvane.lock";
         QVERIFY(write_lock_file(lock_path, gone_pid));
+        if (guard_left)
+            QVERIFY(write_lock_file(lock_path + ".rmlock", gone_pid));
         set_flock_error(flock_error);
 
         ModalAnswerer answerer;
         QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 0);
         QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        QVERIFY(!QFileInfo::exists(lock_path + ".rmlock"));
         if (number_reused) {
             other.kill();
             QVERIFY(other.waitForFinished(30000));
