@@ -116,6 +116,16 @@ bool lock_of_an_ended_process(const QLockFile &lock)
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return true;
+    // A copy killed but not yet collected by its parent still has its
+    // number, and no program.
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QByteArray fields = status.readAll();
+        const int name_end = fields.lastIndexOf(')');
+        const char state = name_end >= 0 && name_end + 2 < fields.size() ? fields.at(name_end + 2) : '\0';
+        if (state == 'Z' || state == 'X')
+            return true;
+    }
     // Unreadable (another user's process) counts as running.
     QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
     const QString replaced = QStringLiteral(" (deleted)");

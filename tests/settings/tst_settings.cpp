@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Every case loads from a settings directory inside its own temporary folder.
 class TestSettings : public QObject
@@ -324,22 +326,27 @@ private slots:
     // (QLockFile alone would never remove it there).
     void lock_left_by_a_copy_that_ended_is_taken_over_data()
     {
-        QTest::addColumn<bool>("number_reused");
+        // gone: no process has the number; reused: a running program of
+        // another name has it now; unreaped: it was killed and its parent
+        // has not collected it yet (an entry, no program).
+        QTest::addColumn<QString>("owner");
         QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
         QTest::addColumn<bool>("guard_left");   // it ended while it held the ".rmlock" too
-        QTest::newRow("gone") << false << 0 << false;
-        QTest::newRow("gone, ENOLCK") << false << ENOLCK << false;
-        QTest::newRow("gone, EOPNOTSUPP") << false << EOPNOTSUPP << false;
-        QTest::newRow("gone, EINVAL") << false << EINVAL << false;
-        QTest::newRow("number reused") << true << 0 << false;
-        QTest::newRow("number reused, ENOLCK") << true << ENOLCK << false;
-        QTest::newRow("gone with its guard") << false << 0 << true;
-        QTest::newRow("gone with its guard, ENOLCK") << false << ENOLCK << true;
+        QTest::newRow("gone") << "gone" << 0 << false;
+        QTest::newRow("gone, ENOLCK") << "gone" << ENOLCK << false;
+        QTest::newRow("gone, EOPNOTSUPP") << "gone" << EOPNOTSUPP << false;
+        QTest::newRow("gone, EINVAL") << "gone" << EINVAL << false;
+        QTest::newRow("number reused") << "reused" << 0 << false;
+        QTest::newRow("number reused, ENOLCK") << "reused" << ENOLCK << false;
+        QTest::newRow("unreaped") << "unreaped" << 0 << false;
+        QTest::newRow("unreaped, ENOLCK") << "unreaped" << ENOLCK << false;
+        QTest::newRow("gone with its guard") << "gone" << 0 << true;
+        QTest::newRow("gone with its guard, ENOLCK") << "gone" << ENOLCK << true;
     }
 
     void lock_left_by_a_copy_that_ended_is_taken_over()
     {
-        QFETCH(bool, number_reused);
+        QFETCH(QString, owner);
         QFETCH(int, flock_error);
         QFETCH(bool, guard_left);
         QVERIFY(QDir().mkpath(directory));
@@ -350,12 +357,23 @@ private slots:
         QVERIFY(ended.waitForFinished(30000));
         QVERIFY(gone_pid > 0);
         QVERIFY(::kill(pid_t(gone_pid), 0) != 0);
-        // A running program of another name has the number now.
         QProcess other;
-        if (number_reused) {
+        if (owner == QLatin1String("reused")) {
             other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
             QVERIFY(other.waitForStarted(30000));
             gone_pid = other.processId();
+        }
+        pid_t unreaped = 0;
+        if (owner == QLatin1String("unreaped")) {
+            unreaped = ::fork();
+            QVERIFY(unreaped >= 0);
+            if (unreaped == 0)
+                ::_exit(0);
+            // Waited for, but left uncollected.
+            siginfo_t info;
+            QCOMPARE(::waitid(P_PID, id_t(unreaped), &info, WEXITED | WNOWAIT), 0);
+            QVERIFY(::kill(unreaped, 0) == 0);
+            gone_pid = unreaped;
         }
         const QString lock_path = directory + "/kelvane.lock";
         QVERIFY(write_lock_file(lock_path, gone_pid));
@@ -364,14 +382,17 @@ private slots:
         set_flock_error(flock_error);
 
         ModalAnswerer answerer;
-        QVERIFY(Settings::load());
-        QCOMPARE(answerer.seen(), 0);
-        QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-        QVERIFY(!QFileInfo::exists(lock_path + ".rmlock"));
-        if (number_reused) {
+        const bool loaded = Settings::load();
+        if (unreaped > 0)
+            ::waitpid(unreaped, nullptr, 0);
+        if (other.state() != QProcess::NotRunning) {
             other.kill();
             QVERIFY(other.waitForFinished(30000));
         }
+        QVERIFY(loaded);
+        QCOMPARE(answerer.seen(), 0);
+        QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        QVERIFY(!QFileInfo::exists(lock_path + ".rmlock"));
     }
 
     // However long a copy runs, its lock never counts as stale, also where
