@@ -110,6 +110,22 @@ private:
         return state;
     }
 
+    static bool ended_with_code_1(const QProcess &process)
+    {
+        return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 1;
+    }
+
+    // How a copy ended, with what it wrote to standard error (a sanitizer's
+    // report, a crash), for a failure message.
+    static QString describe_end(QProcess &process)
+    {
+        return QStringLiteral("the copy %1 with code %2; its standard error:\n%3")
+            .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    }
+
     // Window ids whose name matches the pattern, now.
     QStringList windows_named(const QString &pattern) const
     {
@@ -219,8 +235,7 @@ private slots:
         start_app();
         const bool box_seen = answer_error_boxes(app);
         QVERIFY2(app.state() == QProcess::NotRunning, "the process is still running");
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 1);
+        QVERIFY2(ended_with_code_1(app), qPrintable(describe_end(app)));
         QVERIFY(box_seen);
         const QByteArray output = app.readAllStandardOutput();
         QVERIFY2(output.startsWith(self_test_line), output.constData());
@@ -249,8 +264,7 @@ private slots:
         start_copy(second);
         const bool box_seen = answer_error_boxes(second);
         QVERIFY2(second.state() == QProcess::NotRunning, "the second copy is still running");
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_end(second)));
         QVERIFY(box_seen);
         QVERIFY(second.readAllStandardOutput().startsWith(self_test_line));
         QCOMPARE(folder_state(settings), before);
@@ -322,8 +336,7 @@ private slots:
         QProcess &ended = app.state() == QProcess::Running ? second : app;
         QProcess &running = &ended == &app ? second : app;
         QVERIFY2(ended.state() == QProcess::NotRunning, "neither copy was refused");
-        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(ended.exitCode(), 1);
+        QVERIFY2(ended_with_code_1(ended), qPrintable(describe_end(ended)));
         QVERIFY(!wait_for_main_window().isEmpty());
         QVERIFY(running.state() == QProcess::Running);
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
