@@ -116,6 +116,23 @@ private:
                && process.exitCode() == 1;
     }
 
+    // What the copy has written to standard error, left to be read again.
+    static QByteArray error_output(QProcess &process)
+    {
+        process.setReadChannel(QProcess::StandardError);
+        const QByteArray text = process.peek(1 << 20);
+        process.setReadChannel(QProcess::StandardOutput);
+        return text;
+    }
+
+    // Whether the copy ended before any code of its own ran: it found no X
+    // server to show its window on.
+    static bool lost_the_display(QProcess &process)
+    {
+        return process.state() == QProcess::NotRunning
+               && error_output(process).contains("could not connect to display");
+    }
+
     // How a copy ended, with what it wrote to standard error (a sanitizer's
     // report, a crash), for a failure message.
     static QString describe_end(QProcess &process)
@@ -123,7 +140,7 @@ private:
         return QStringLiteral("the copy %1 with code %2; its standard error:\n%3")
             .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
             .arg(process.exitCode())
-            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+            .arg(QString::fromLocal8Bit(error_output(process)));
     }
 
     // Window ids whose name matches the pattern, now.
@@ -320,18 +337,34 @@ private slots:
             QTest::qWait(100);
 
         QProcess second;
-        start_app();
-        start_copy(second);
-        // Return on the boxes until one of the two has ended.
-        QElapsedTimer waited;
-        waited.start();
-        while (app.state() == QProcess::Running && second.state() == QProcess::Running && waited.elapsed() < 30000) {
-            for (const QString &box : windows_named(QStringLiteral("^Error$")))
-                x.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
-                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
-                      5000);
-            QTest::qWait(300);  // both processes see their end
+        for (int attempt = 1;; ++attempt) {
+            start_app();
+            start_copy(second);
+            // Return on the boxes until one of the two has ended.
+            QElapsedTimer waited;
+            waited.start();
+            while (app.state() == QProcess::Running && second.state() == QProcess::Running
+                   && waited.elapsed() < 30000) {
+                for (const QString &box : windows_named(QStringLiteral("^Error$")))
+                    x.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
+                           QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
+                          5000);
+                QTest::qWait(300);  // both processes see their end
+            }
+            QProcess &ended = app.state() == QProcess::Running ? second : app;
+            if (!lost_the_display(ended) || attempt == 3)
+                break;
+            // Xvfb under load now and then turns away one of two clients that
+            // connect in the same instant; that copy never ran, so the two
+            // start again, beside the lock the other one leaves as it is killed.
+            qWarning("attempt %d: a copy could not connect to the X server; both start again", attempt);
+            QProcess &other = &ended == &app ? second : app;
+            other.kill();
+            QVERIFY(other.waitForFinished(10000));
+            gone.restart();
+            while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+                QTest::qWait(100);
         }
         QProcess &ended = app.state() == QProcess::Running ? second : app;
         QProcess &running = &ended == &app ? second : app;
