@@ -72,11 +72,18 @@ bool run_tool(const QString &program, const QStringList &arguments, QByteArray *
     return true;
 }
 
-// The page's text as pdftotext lays it out; empty when it fails.
-QString pdf_text(const QString &pdf)
+// How pdftotext orders a page's text. Laid out, the table's columns stand on
+// their rows. As drawn, each string the page drew stays whole whatever lands
+// beside it: the footer ends among the resistance chart's axis labels, and a
+// lay-out splits it or not by the widths of the build's hash.
+enum class TextOrder { Layout, Drawn };
+
+// The page's text; empty when pdftotext fails.
+QString pdf_text(const QString &pdf, TextOrder order = TextOrder::Layout)
 {
     QByteArray text;
-    if (!run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text))
+    const QString option = order == TextOrder::Layout ? QStringLiteral("-layout") : QStringLiteral("-raw");
+    if (!run_tool(QStringLiteral("pdftotext"), {option, pdf, QStringLiteral("-")}, &text))
         return QString();
     return QString::fromUtf8(text);
 }
@@ -326,7 +333,8 @@ private slots:
         generate();
         QCOMPARE(answerer->seen(), 0);
         QCOMPARE(opened, QList<QUrl>{report_url()});
-        const QString text = pdf_text(report_file());
+        // A label alone is one string on the page.
+        const QString text = pdf_text(report_file(), values.isEmpty() ? TextOrder::Drawn : TextOrder::Layout);
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
         const QString line = line_with(text, label);
         QVERIFY2(!line.isEmpty(), qPrintable(text));
@@ -348,7 +356,7 @@ private slots:
         station->serial_number = QStringLiteral("ff1f");
         generate();
         QCOMPARE(answerer->seen(), 0);
-        const QString text = pdf_text(QDir(reports()).filePath(QStringLiteral("Office_ff1f.pdf")));
+        const QString text = pdf_text(QDir(reports()).filePath(QStringLiteral("Office_ff1f.pdf")), TextOrder::Drawn);
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
         QVERIFY2(!line_with(text, QStringLiteral("Office SN: ff1f")).isEmpty(), qPrintable(text));
         QVERIFY2(!line_with(text, QStringLiteral("Software Version: %1, %2").arg(build_id, build_date)).isEmpty(),
