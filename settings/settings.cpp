@@ -134,22 +134,36 @@ bool lock_of_an_ended_process(const QLockFile &lock)
     return !running.isEmpty() && QFileInfo(running).fileName() != QFileInfo(application).fileName();
 }
 
-// QLockFile removes a stale lock only under a file-system lock on it, which
-// network shares may not give; then it is removed here, under the same
-// ".rmlock" guard, so that of two copies starting at once only one takes it.
-// A guard left by a copy that ended while it held it is removed the same way.
-bool remove_stale_lock(QLockFile &lock, const QString &file_name)
+// Removes a lock of a process that ended and takes it.
+bool take_over(QLockFile &lock, const QString &file_name)
 {
+    return lock_of_an_ended_process(lock) && QFile::remove(file_name) && lock.tryLock(0);
+}
+#endif
+
+// Takes the lock. QLockFile removes a stale one only under a file-system lock
+// on it, which network shares may not give; there it is taken over here,
+// under the ".rmlock" guard that Qt also takes, so that of two copies
+// starting at once only one takes it. A guard left by a copy that ended
+// while it held it is taken over the same way.
+bool take_lock(QLockFile &lock, const QString &file_name)
+{
+    if (lock.tryLock(0))
+        return true;
+#ifdef Q_OS_UNIX
+    if (lock.error() != QLockFile::LockFailedError)
+        return false;
     const QString guard_name = file_name + QStringLiteral(".rmlock");
     QLockFile guard(guard_name);
     guard.setStaleLockTime(0);
-    bool guarded = guard.tryLock(0);
-    if (!guarded && guard.error() == QLockFile::LockFailedError && lock_of_an_ended_process(guard)
-        && QFile::remove(guard_name))
-        guarded = guard.tryLock(0);
-    return guarded && lock_of_an_ended_process(lock) && QFile::remove(file_name);
-}
+    const bool guarded =
+        guard.tryLock(0) || (guard.error() == QLockFile::LockFailedError && take_over(guard, guard_name));
+    return guarded && take_over(lock, file_name);
+#else
+    Q_UNUSED(file_name);
+    return false;
 #endif
+}
 
 // False when a running copy of the application holds the directory: two
 // copies would each rewrite the settings and profiles files whole and undo
@@ -164,12 +178,7 @@ bool lock_directory(const QString &directory)
     auto lock = std::make_unique<QLockFile>(file_name);
     // Stale only when its process is gone, however long a copy runs.
     lock->setStaleLockTime(0);
-    bool locked = lock->tryLock(0);
-#ifdef Q_OS_UNIX
-    if (!locked && lock->error() == QLockFile::LockFailedError && remove_stale_lock(*lock, file_name))
-        locked = lock->tryLock(0);
-#endif
-    if (!locked)
+    if (!take_lock(*lock, file_name))
         return lock->error() != QLockFile::LockFailedError;
     directory_lock.file = std::move(lock);
     directory_lock.file_name = file_name;

@@ -125,6 +125,10 @@ public:
     // CRLF or a lone CR. A last line cut short that is the only one holding
     // something is kept, without its line end.
     static qint64 whole_lines_size(QIODevice &device);
+    // The count bytes from the offset as they are on disk (text mode drops
+    // every CR), the device's text mode left as it was; fewer when they
+    // cannot all be read.
+    static QByteArray raw_bytes(QIODevice &device, qint64 from, qint64 count);
 
     // Test controls (teststation_controls.cpp). Ends or replaces a test: no
     // cycles, no logs, phase 0; the parameters stay.

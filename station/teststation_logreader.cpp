@@ -30,14 +30,10 @@ const QLatin1String current_title("Kelvane Log");
 // end, where a stream that has read everything has left it.
 bool ends_with_line_end(QIODevice &device)
 {
-    const bool text_mode = device.isTextModeEnabled();
-    device.setTextModeEnabled(false);
     const qint64 size = device.size();
-    char last = 0;
-    const bool read = size > 0 && device.seek(size - 1) && device.getChar(&last);
+    const QByteArray last = size > 0 ? TestStation::raw_bytes(device, size - 1, 1) : QByteArray();
     device.seek(size);
-    device.setTextModeEnabled(text_mode);
-    return read && (last == '\n' || last == '\r');
+    return last == "\n" || last == "\r";
 }
 
 // A line of nothing but NUL bytes (what a crash can leave) counts as empty.
@@ -522,8 +518,6 @@ qint64 TestStation::whole_lines_size(QIODevice &device)
     // then line ends and NUL bytes are passed over until a line holds
     // something, which is kept with its line end. Raw bytes, so that the
     // sizes are those on disk and a CR is seen.
-    const bool text_mode = device.isTextModeEnabled();
-    device.setTextModeEnabled(false);
     constexpr qint64 block_size = 4096;
     qint64 whole = -1;
     qint64 cut_line_end = 0;  // just after the text of a line cut short
@@ -534,7 +528,7 @@ qint64 TestStation::whole_lines_size(QIODevice &device)
     qint64 end = device.size();
     while (end > 0 && whole < 0 && !failed) {
         const qint64 start = std::max<qint64>(0, end - block_size);
-        const QByteArray block = device.seek(start) ? device.read(end - start) : QByteArray();
+        const QByteArray block = raw_bytes(device, start, end - start);
         failed = block.size() != end - start;
         for (int i = block.size() - 1; i >= 0 && whole < 0 && !failed; --i) {
             const char c = block.at(i);
@@ -551,10 +545,18 @@ qint64 TestStation::whole_lines_size(QIODevice &device)
         }
         end = start;
     }
-    device.setTextModeEnabled(text_mode);
     if (failed)
         return -1;
     return whole >= 0 ? whole : cut_line_end;
+}
+
+QByteArray TestStation::raw_bytes(QIODevice &device, qint64 from, qint64 count)
+{
+    const bool text_mode = device.isTextModeEnabled();
+    device.setTextModeEnabled(false);
+    const QByteArray bytes = device.seek(from) ? device.read(count) : QByteArray();
+    device.setTextModeEnabled(text_mode);
+    return bytes;
 }
 
 bool TestStation::is_legacy_log(const QString &file_name)

@@ -162,13 +162,9 @@ void TestStation::drop_incomplete_last_line(QFile *log)
     }
     const qint64 size = source->size();
     const qint64 whole = whole_lines_size(*source);
-    // From the last byte kept on: raw, so that a CR is seen.
-    const bool text_mode = log->isTextModeEnabled();
+    // From the last byte kept on.
     const qint64 from = std::max<qint64>(0, whole - 1);
-    QByteArray tail;
-    source->setTextModeEnabled(false);
-    if (whole >= 0 && source->seek(from))
-        tail = source->read(size - from);
+    const QByteArray tail = whole >= 0 ? raw_bytes(*source, from, size - from) : QByteArray();
     bool line_cut = false;
     char last = '\n';  // the log's last byte once cut back
     if (whole >= 0 && tail.size() == size - from) {
@@ -191,7 +187,6 @@ void TestStation::drop_incomplete_last_line(QFile *log)
     if (last != '\n')
         write_log_text(log, log == data_log ? data_log_failure_reported : event_log_failure_reported,
                        QStringLiteral("\n"));
-    log->setTextModeEnabled(text_mode);
     if (line_cut)
         log_event(log == data_log ? QStringLiteral("incomplete last line dropped from the data log")
                                   : QStringLiteral("incomplete last line dropped from the event log"));

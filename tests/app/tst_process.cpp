@@ -1,5 +1,6 @@
 #include "settings/buildinfo.h"
 
+#include "support/fsfaults.h"
 #include "support/testfiles.h"
 #include "support/xserver.h"
 
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cerrno>
 
 namespace {
 
@@ -38,7 +38,7 @@ private:
     QProcess app;
     // The errno every flock of the application fails with, as on a network
     // share that gives no file-system locks; 0: the real flock.
-    int flock_error = 0;
+    int flock_errno = 0;
 
     QString executable() const { return folder.filePath(QStringLiteral("battery_tester")); }
 
@@ -50,9 +50,9 @@ private:
         // sanitizer build would report the half-built window as leaked.
         QProcessEnvironment environment = x.environment();
         QString asan_options = environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0");
-        if (flock_error != 0) {
+        if (flock_errno != 0) {
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BT_FSFAULTS));
-            environment.insert(QStringLiteral("BT_FAULT_FLOCK_ERRNO"), QString::number(flock_error));
+            environment.insert(QLatin1String(flock_errno_variable), QString::number(flock_errno));
             // The fault library goes before the sanitizer's runtime.
             asan_options += QStringLiteral(":verify_asan_link_order=0");
         }
@@ -84,18 +84,38 @@ private:
         QElapsedTimer waited;
         waited.start();
         while (process.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
-            const QStringList boxes = windows_named(QStringLiteral("^Error$"));
-            if (!boxes.isEmpty()) {
-                box_seen = true;
-                // No window manager gives focus: the pointer does.
-                x.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"), boxes.first(), QStringLiteral("10"),
-                       QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
-                      5000);
-            }
+            box_seen = press_return_on_error_boxes() || box_seen;
             process.waitForFinished(300);
         }
         return box_seen;
+    }
+
+    // Presses Return on every "Error" box shown now; whether there was one.
+    bool press_return_on_error_boxes()
+    {
+        const QStringList boxes = windows_named(QStringLiteral("^Error$"));
+        for (const QString &box : boxes) {
+            // No window manager gives focus: the pointer does.
+            x.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
+                   QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
+                  5000);
+        }
+        return !boxes.isEmpty();
+    }
+
+    // Kills the copy as a crash would, leaving its lock behind, and waits
+    // until its window has gone; whether it ended.
+    bool crash(QProcess &process)
+    {
+        process.kill();
+        if (!process.waitForFinished(10000))
+            return false;
+        QElapsedTimer gone;
+        gone.start();
+        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+            QTest::qWait(100);
+        return true;
     }
 
     // Every file of the folder with its content and modification time.
@@ -159,13 +179,6 @@ private:
         return out;
     }
 
-    static void file_system_locks_data()
-    {
-        QTest::addColumn<int>("error");  // for every flock of the application; 0: none
-        QTest::newRow("file-system locks") << 0;
-        QTest::newRow("no file-system locks") << ENOLCK;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -178,7 +191,7 @@ private slots:
 
     void init()
     {
-        flock_error = 0;
+        flock_errno = 0;
         QVERIFY(folder.isValid());
         QDir(folder.path()).removeRecursively();
         QVERIFY(QDir().mkpath(folder.path()));
@@ -262,15 +275,15 @@ private slots:
         QCOMPARE(test_file_content(folder.filePath(QStringLiteral("Settings/") + file)), content);
     }
 
-    void second_copy_on_the_same_settings_folder_ends_with_code_1_data() { file_system_locks_data(); }
+    void second_copy_on_the_same_settings_folder_ends_with_code_1_data() { add_lock_rows(); }
 
     // A second copy started on the settings folder of a running one says so
     // and ends with code 1, leaving every file there as it was; the first
     // runs on. Also where the file system gives no locks.
     void second_copy_on_the_same_settings_folder_ends_with_code_1()
     {
-        QFETCH(int, error);
-        flock_error = error;
+        QFETCH(int, flock_error);
+        flock_errno = flock_error;
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
         const QString settings = folder.filePath(QStringLiteral("Settings"));
@@ -289,26 +302,21 @@ private slots:
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
     }
 
-    void a_crashed_copy_does_not_block_the_next_start_data() { file_system_locks_data(); }
+    void a_crashed_copy_does_not_block_the_next_start_data() { add_lock_rows(); }
 
     // A copy that crashed leaves its lock behind; the process it names is
     // gone, so the next start goes ahead, also where the file system gives
     // no locks.
     void a_crashed_copy_does_not_block_the_next_start()
     {
-        QFETCH(int, error);
-        flock_error = error;
+        QFETCH(int, flock_error);
+        flock_errno = flock_error;
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
         const QByteArray crashed_pid = QByteArray::number(app.processId());
-        app.kill();
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(crash(app));
         QVERIFY(test_file_content(lock).startsWith(crashed_pid + '\n'));
-        QElapsedTimer gone;
-        gone.start();
-        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
-            QTest::qWait(100);
 
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
@@ -319,22 +327,17 @@ private slots:
 
     // Two copies started at the same moment beside the lock of a copy that
     // crashed: one takes it over and runs, the other is refused.
-    void two_copies_starting_beside_a_crashed_copys_lock_data() { file_system_locks_data(); }
+    void two_copies_starting_beside_a_crashed_copys_lock_data() { add_lock_rows(); }
 
     void two_copies_starting_beside_a_crashed_copys_lock()
     {
-        QFETCH(int, error);
-        flock_error = error;
+        QFETCH(int, flock_error);
+        flock_errno = flock_error;
         start_app();
         QVERIFY(!wait_for_main_window().isEmpty());
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
-        app.kill();
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(crash(app));
         QVERIFY(QFile::exists(lock));
-        QElapsedTimer gone;
-        gone.start();
-        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
-            QTest::qWait(100);
 
         QProcess second;
         for (int attempt = 1;; ++attempt) {
@@ -345,11 +348,7 @@ private slots:
             waited.start();
             while (app.state() == QProcess::Running && second.state() == QProcess::Running
                    && waited.elapsed() < 30000) {
-                for (const QString &box : windows_named(QStringLiteral("^Error$")))
-                    x.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
-                           QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
-                          5000);
+                press_return_on_error_boxes();
                 QTest::qWait(300);  // both processes see their end
             }
             QProcess &ended = app.state() == QProcess::Running ? second : app;
@@ -359,12 +358,7 @@ private slots:
             // connect in the same instant; that copy never ran, so the two
             // start again, beside the lock the other one leaves as it is killed.
             qWarning("attempt %d: a copy could not connect to the X server; both start again", attempt);
-            QProcess &other = &ended == &app ? second : app;
-            other.kill();
-            QVERIFY(other.waitForFinished(10000));
-            gone.restart();
-            while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
-                QTest::qWait(100);
+            QVERIFY(crash(&ended == &app ? second : app));
         }
         QProcess &ended = app.state() == QProcess::Running ? second : app;
         QProcess &running = &ended == &app ? second : app;

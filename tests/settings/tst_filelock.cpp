@@ -202,10 +202,10 @@ private slots:
         QFETCH(int, flock_error);
         QFile first(log());
         QVERIFY(first.open(QIODevice::ReadWrite | QIODevice::Text));
-        qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(flock_error));
+        set_flock_error(flock_error);
         const bool locked = lock_open_file(first);
         const bool seen = file_locked(log());
-        qunsetenv("BT_FAULT_FLOCK_ERRNO");
+        set_flock_error(0);
         QVERIFY(locked);
         QVERIFY(!seen);
     }

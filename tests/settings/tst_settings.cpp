@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "support/fsfaults.h"
 #include "support/modalanswerer.h"
 #include "support/readonlypath.h"
 #include "support/testfiles.h"
@@ -58,13 +59,6 @@ private:
         return text.startsWith(own) && write_test_file(path, QByteArray::number(pid) + text.mid(own.size() - 1));
     }
 
-    // Every flock of this process fails so from now until cleanup; 0 leaves it be.
-    static void set_flock_error(int error)
-    {
-        if (error != 0)
-            qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(error));
-    }
-
 private slots:
     void init()
     {
@@ -81,9 +75,7 @@ private slots:
         Settings::set_executable_directory_override(QString());
         Settings::set_writable_check(nullptr);
         qunsetenv("XDG_DATA_HOME");
-        qunsetenv("BT_FAULT_FLOCK_ERRNO");
-        qunsetenv("BT_FAULT_CREATE_SUFFIX");
-        qunsetenv("BT_FAULT_CREATE_ERRNO");
+        clear_file_system_faults();
         temp.reset();
     }
 
@@ -397,12 +389,7 @@ private slots:
 
     // However long a copy runs, its lock never counts as stale, also where
     // the file system keeps no lock on the lock file itself.
-    void an_old_lock_of_a_running_copy_still_holds_data()
-    {
-        QTest::addColumn<int>("flock_error");
-        QTest::newRow("file-system locks") << 0;
-        QTest::newRow("ENOLCK") << ENOLCK;
-    }
+    void an_old_lock_of_a_running_copy_still_holds_data() { add_lock_rows(); }
 
     void an_old_lock_of_a_running_copy_still_holds()
     {
@@ -426,8 +413,7 @@ private slots:
     void lock_file_that_cannot_be_made_does_not_stop_the_start()
     {
         QVERIFY(QDir().mkpath(directory));
-        qputenv("BT_FAULT_CREATE_SUFFIX", "/kelvane.lock");
-        qputenv("BT_FAULT_CREATE_ERRNO", QByteArray::number(ENOSPC));
+        fail_creating("/kelvane.lock", ENOSPC);
         ModalAnswerer answerer;
         QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 0);

@@ -114,7 +114,7 @@ private slots:
 
     void cleanup()
     {
-        qunsetenv("BT_FAULT_FLOCK_ERRNO");
+        clear_file_system_faults();
         station.reset();
         answerer.reset();
         Clock::reset();
@@ -379,8 +379,7 @@ private slots:
         QFETCH(char, letter);
         QFETCH(QString, refused);
         QFETCH(int, flock_error);
-        if (flock_error)
-            qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(flock_error));
+        set_flock_error(flock_error);
         QVERIFY(write_test_file(csv(), old_log));
         QVERIFY(write_test_file(txt(), old_events));
         QVERIFY(QFile::link(dir.path(), file(QStringLiteral("link"))));
@@ -511,7 +510,7 @@ private slots:
     void logs_are_written_where_the_file_system_gives_no_locks()
     {
         QFETCH(int, flock_error);
-        qputenv("BT_FAULT_FLOCK_ERRNO", QByteArray::number(flock_error));
+        set_flock_error(flock_error);
         QVERIFY(station->begin_log());
         expect_open_logs(csv(), txt());
         station->write_charge_data_line(1.0, 24.0);

@@ -1,10 +1,35 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtTest>
 #include <cerrno>
 
-// The tests that link fsfaults.cpp make every flock of the process fail by
-// setting BT_FAULT_FLOCK_ERRNO (see there).
+// The switches of the faults in fsfaults.cpp, for the tests that link it (and
+// for the application it is preloaded into): set, they hold until cleared.
+constexpr const char *flock_errno_variable = "BT_FAULT_FLOCK_ERRNO";
+
+// Every flock fails with the errno from now on; 0 gives the real flock back.
+inline void set_flock_error(int error)
+{
+    if (error != 0)
+        qputenv(flock_errno_variable, QByteArray::number(error));
+    else
+        qunsetenv(flock_errno_variable);
+}
+
+// Creating a file whose name ends with the suffix fails with the errno.
+inline void fail_creating(const QByteArray &suffix, int error)
+{
+    qputenv("BT_FAULT_CREATE_SUFFIX", suffix);
+    qputenv("BT_FAULT_CREATE_ERRNO", QByteArray::number(error));
+}
+
+inline void clear_file_system_faults()
+{
+    qunsetenv(flock_errno_variable);
+    qunsetenv("BT_FAULT_CREATE_SUFFIX");
+    qunsetenv("BT_FAULT_CREATE_ERRNO");
+}
 
 // One row for each error with which flock says that the file system gives
 // no locks (as some network shares do), in the int column "flock_error".
@@ -14,4 +39,13 @@ inline void add_no_lock_rows()
     QTest::newRow("ENOLCK") << ENOLCK;
     QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP;
     QTest::newRow("EINVAL") << EINVAL;
+}
+
+// The rows "file-system locks" (0, the real flock) and "no file-system
+// locks" (ENOLCK), in the int column "flock_error".
+inline void add_lock_rows()
+{
+    QTest::addColumn<int>("flock_error");
+    QTest::newRow("file-system locks") << 0;
+    QTest::newRow("no file-system locks") << ENOLCK;
 }
