@@ -1,21 +1,14 @@
 #include "settings/settings.h"
 
+#include "settings/directorylock.h"
 #include "settings/filenames.h"
 #include "settings/gui.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QList>
-#include <QLockFile>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#endif
 
 ConfigFile *Settings::store = nullptr;
 
@@ -79,90 +72,16 @@ QString per_user_directory()
 
 // The lock on the settings directory that this process uses, held until it
 // ends (or a test loads from another directory).
-struct DirectoryLock
+struct HeldLock
 {
-    std::unique_ptr<QLockFile> file;
-    QString file_name;
+    std::unique_ptr<DirectoryLock> lock;
     QString directory;
-
-    // A lock file gone with its folder (tests remove theirs) is let be:
-    // unlocking it would only warn that it cannot be removed.
-    void release()
-    {
-        if (file && !QFileInfo::exists(file_name)) {
-            static auto *gone = new QList<QLockFile *>;
-            gone->append(file.release());
-        }
-        file.reset();
-    }
-    ~DirectoryLock() { release(); }
 };
-DirectoryLock directory_lock;
+HeldLock held_lock;
 
 QString lock_file_name(const QString &directory)
 {
     return QDir(directory).filePath(QStringLiteral("kelvane.lock"));
-}
-
-#ifdef Q_OS_UNIX
-// Whether the lock names a process of this machine that no longer runs, or
-// whose number another program has taken since.
-bool lock_of_an_ended_process(const QLockFile &lock)
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName())
-        return false;
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-        return true;
-    // A copy killed but not yet collected by its parent still has its
-    // number, and no program.
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        const QByteArray fields = status.readAll();
-        const int name_end = fields.lastIndexOf(')');
-        const char state = name_end >= 0 && name_end + 2 < fields.size() ? fields.at(name_end + 2) : '\0';
-        if (state == 'Z' || state == 'X')
-            return true;
-    }
-    // Unreadable (another user's process) counts as running.
-    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    const QString replaced = QStringLiteral(" (deleted)");
-    if (running.endsWith(replaced))
-        running.chop(replaced.size());
-    return !running.isEmpty() && QFileInfo(running).fileName() != QFileInfo(application).fileName();
-}
-
-// Removes a lock of a process that ended and takes it.
-bool take_over(QLockFile &lock, const QString &file_name)
-{
-    return lock_of_an_ended_process(lock) && QFile::remove(file_name) && lock.tryLock(0);
-}
-#endif
-
-// Takes the lock. QLockFile removes a stale one only under a file-system lock
-// on it, which network shares may not give; there it is taken over here,
-// under the ".rmlock" guard that Qt also takes, so that of two copies
-// starting at once only one takes it. A guard left by a copy that ended
-// while it held it is taken over the same way.
-bool take_lock(QLockFile &lock, const QString &file_name)
-{
-    if (lock.tryLock(0))
-        return true;
-#ifdef Q_OS_UNIX
-    if (lock.error() != QLockFile::LockFailedError)
-        return false;
-    const QString guard_name = file_name + QStringLiteral(".rmlock");
-    QLockFile guard(guard_name);
-    guard.setStaleLockTime(0);
-    const bool guarded =
-        guard.tryLock(0) || (guard.error() == QLockFile::LockFailedError && take_over(guard, guard_name));
-    return guarded && take_over(lock, file_name);
-#else
-    Q_UNUSED(file_name);
-    return false;
-#endif
 }
 
 // False when a running copy of the application holds the directory: two
@@ -171,18 +90,20 @@ bool take_lock(QLockFile &lock, const QString &file_name)
 // over; one that cannot be made at all does not stop the start.
 bool lock_directory(const QString &directory)
 {
-    if (directory_lock.file && same_file(directory_lock.directory, directory))
+    if (held_lock.lock && same_file(held_lock.directory, directory))
         return true;
-    directory_lock.release();
-    const QString file_name = lock_file_name(directory);
-    auto lock = std::make_unique<QLockFile>(file_name);
-    // Stale only when its process is gone, however long a copy runs.
-    lock->setStaleLockTime(0);
-    if (!take_lock(*lock, file_name))
-        return lock->error() != QLockFile::LockFailedError;
-    directory_lock.file = std::move(lock);
-    directory_lock.file_name = file_name;
-    directory_lock.directory = directory;
+    held_lock.lock.reset();
+    auto lock = std::make_unique<DirectoryLock>(lock_file_name(directory));
+    switch (lock->lock()) {
+    case DirectoryLock::HeldByRunningCopy:
+        return false;
+    case DirectoryLock::CannotBeMade:
+        return true;
+    case DirectoryLock::Taken:
+        break;
+    }
+    held_lock.lock = std::move(lock);
+    held_lock.directory = directory;
     return true;
 }
 

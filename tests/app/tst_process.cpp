@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +42,9 @@ private:
     // The errno every flock of the application fails with, as on a network
     // share that gives no file-system locks; 0: the real flock.
     int flock_errno = 0;
+    // How long each removal of a file takes the application, as on a slow
+    // share; 0: as fast as it goes.
+    int unlink_delay = 0;
 
     QString executable() const { return folder.filePath(QStringLiteral("battery_tester")); }
 
@@ -50,9 +56,10 @@ private:
         // sanitizer build would report the half-built window as leaked.
         QProcessEnvironment environment = x.environment();
         QString asan_options = environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0");
-        if (flock_errno != 0) {
+        if (flock_errno != 0 || unlink_delay != 0) {
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BT_FSFAULTS));
             environment.insert(QLatin1String(flock_errno_variable), QString::number(flock_errno));
+            environment.insert(QLatin1String(unlink_delay_variable), QString::number(unlink_delay));
             // The fault library goes before the sanitizer's runtime.
             asan_options += QStringLiteral(":verify_asan_link_order=0");
         }
@@ -63,18 +70,24 @@ private:
         QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
     }
 
-    // The id of the main window once it shows, or empty.
-    QString wait_for_main_window()
+    // The id of the main window of the copy once it shows; empty, with the
+    // reason in window_failure, when it did not within 30 s.
+    QString wait_for_main_window(QProcess &copy)
     {
         QString id;
         if (x.run(QStringLiteral("xdotool"),
                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                    QStringLiteral("^Kelvane Suite")},
                   30000, &id)
-            != 0)
-            return QString();
-        return id.section(QLatin1Char('\n'), 0, 0);
+            == 0)
+            return id.section(QLatin1Char('\n'), 0, 0);
+        window_failure = QStringLiteral("no main window: %1\n%2\nwindows shown: %3\n%4")
+                             .arg(x.last_tool_failure(), describe_state(copy), shown_windows().join(QStringLiteral("; ")),
+                                  x.server_state());
+        return QString();
     }
+    QString wait_for_main_window() { return wait_for_main_window(app); }
+    QString window_failure;
 
     // Presses Return on every "Error" box until the process ends (or 30 s
     // pass); whether a box was seen.
@@ -94,14 +107,22 @@ private:
     bool press_return_on_error_boxes()
     {
         const QStringList boxes = windows_named(QStringLiteral("^Error$"));
-        for (const QString &box : boxes) {
-            // No window manager gives focus: the pointer does.
-            x.run(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("10"),
-                   QStringLiteral("10"), QStringLiteral("key"), QStringLiteral("Return")},
-                  5000);
-        }
+        for (const QString &box : boxes)
+            press_return_on(box);
         return !boxes.isEmpty();
+    }
+
+    // Gives the window the focus and presses Return there, but only once the
+    // focus is seen there: a busy X server must not take the key elsewhere.
+    void press_return_on(const QString &window)
+    {
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 5000);
+        QString focused;
+        if (x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, 5000, &focused)
+                != 0
+            || focused != window)
+            return;
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 5000);
     }
 
     // Kills the copy as a crash would, leaving its lock behind, and waits
@@ -145,14 +166,6 @@ private:
         return text;
     }
 
-    // Whether the copy ended before any code of its own ran: it found no X
-    // server to show its window on.
-    static bool lost_the_display(QProcess &process)
-    {
-        return process.state() == QProcess::NotRunning
-               && error_output(process).contains("could not connect to display");
-    }
-
     // How a copy ended, with what it wrote to standard error (a sanitizer's
     // report, a crash), for a failure message.
     static QString describe_end(QProcess &process)
@@ -161,6 +174,24 @@ private:
             .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
             .arg(process.exitCode())
             .arg(QString::fromLocal8Bit(error_output(process)));
+    }
+
+    // Whether the copy runs, or how it ended, with what it printed.
+    static QString describe_state(QProcess &process)
+    {
+        if (process.state() != QProcess::NotRunning)
+            return QStringLiteral("the copy runs; its standard error so far:\n%1")
+                .arg(QString::fromLocal8Bit(error_output(process)));
+        return describe_end(process);
+    }
+
+    // The name of every window shown, for a failure message.
+    QStringList shown_windows() const
+    {
+        QStringList names;
+        for (const QString &id : windows_named(QStringLiteral(".")))
+            names << id + QLatin1Char(' ') + window_name(id);
+        return names;
     }
 
     // Window ids whose name matches the pattern, now.
@@ -192,6 +223,7 @@ private slots:
     void init()
     {
         flock_errno = 0;
+        unlink_delay = 0;
         QVERIFY(folder.isValid());
         QDir(folder.path()).removeRecursively();
         QVERIFY(QDir().mkpath(folder.path()));
@@ -210,7 +242,7 @@ private slots:
     {
         start_app();
         const QString id = wait_for_main_window();
-        QVERIFY(!id.isEmpty());
+        QVERIFY2(!id.isEmpty(), qPrintable(window_failure));
         QCOMPARE(window_name(id), title());
         QVERIFY(app.state() == QProcess::Running);
         // Written before the window showed, so it is in the pipe by now.
@@ -245,7 +277,7 @@ private slots:
             if (white > image.width() * image.height() / 64 / 8)
                 break;
         }
-        QCOMPARE(image.size(), QSize(1280, 800));
+        QVERIFY2(image.size() == QSize(1280, 800), qPrintable(x.last_tool_failure()));
         QVERIFY2(white > image.width() * image.height() / 64 / 8, qPrintable(QString::number(white)));
     }
 
@@ -285,7 +317,7 @@ private slots:
         QFETCH(int, flock_error);
         flock_errno = flock_error;
         start_app();
-        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         const QString settings = folder.filePath(QStringLiteral("Settings"));
         QVERIFY(QFile::exists(settings + QStringLiteral("/kelvane.lock")));
         const QStringList before = folder_state(settings);
@@ -312,64 +344,105 @@ private slots:
         QFETCH(int, flock_error);
         flock_errno = flock_error;
         start_app();
-        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
         const QByteArray crashed_pid = QByteArray::number(app.processId());
         QVERIFY(crash(app));
         QVERIFY(test_file_content(lock).startsWith(crashed_pid + '\n'));
 
         start_app();
-        QVERIFY(!wait_for_main_window().isEmpty());
+        QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         QVERIFY(app.state() == QProcess::Running);
         QVERIFY(test_file_content(lock).startsWith(QByteArray::number(app.processId()) + '\n'));
         QVERIFY(windows_named(QStringLiteral("^Error$")).isEmpty());
     }
 
-    // Two copies started at the same moment beside the lock of a copy that
-    // crashed: one takes it over and runs, the other is refused.
-    void two_copies_starting_beside_a_crashed_copys_lock_data() { add_lock_rows(); }
+    // An update moved the running copy's executable aside and put the new
+    // one in its place: the copy still runs, and the next start is refused
+    // whatever the program is called now.
+    void a_running_copy_renamed_by_an_update_still_holds_data() { add_lock_rows(); }
 
-    void two_copies_starting_beside_a_crashed_copys_lock()
+    void a_running_copy_renamed_by_an_update_still_holds()
     {
         QFETCH(int, flock_error);
         flock_errno = flock_error;
         start_app();
-        QVERIFY(!wait_for_main_window().isEmpty());
-        const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
-        QVERIFY(crash(app));
-        QVERIFY(QFile::exists(lock));
+        QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
+        QVERIFY(QFile::rename(executable(), executable() + QStringLiteral(".old")));
+        QVERIFY(QFile::copy(QStringLiteral(BT_APPLICATION), executable()));
+        const QString settings = folder.filePath(QStringLiteral("Settings"));
+        const QStringList before = folder_state(settings);
 
         QProcess second;
-        for (int attempt = 1;; ++attempt) {
-            start_app();
-            start_copy(second);
-            // Return on the boxes until one of the two has ended.
-            QElapsedTimer waited;
-            waited.start();
-            while (app.state() == QProcess::Running && second.state() == QProcess::Running
-                   && waited.elapsed() < 30000) {
-                press_return_on_error_boxes();
-                QTest::qWait(300);  // both processes see their end
-            }
-            QProcess &ended = app.state() == QProcess::Running ? second : app;
-            if (!lost_the_display(ended) || attempt == 3)
-                break;
-            // Xvfb under load now and then turns away one of two clients that
-            // connect in the same instant; that copy never ran, so the two
-            // start again, beside the lock the other one leaves as it is killed.
-            qWarning("attempt %d: a copy could not connect to the X server; both start again", attempt);
-            QVERIFY(crash(&ended == &app ? second : app));
-        }
-        QProcess &ended = app.state() == QProcess::Running ? second : app;
-        QProcess &running = &ended == &app ? second : app;
-        QVERIFY2(ended.state() == QProcess::NotRunning, "neither copy was refused");
-        QVERIFY2(ended_with_code_1(ended), qPrintable(describe_end(ended)));
-        QVERIFY(!wait_for_main_window().isEmpty());
-        QVERIFY(running.state() == QProcess::Running);
+        start_copy(second);
+        const bool box_seen = answer_error_boxes(second);
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_state(second)));
+        QVERIFY(box_seen);
+        QCOMPARE(folder_state(settings), before);
+        QVERIFY(app.state() == QProcess::Running);
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
-        QVERIFY(test_file_content(lock).startsWith(QByteArray::number(running.processId()) + '\n'));
-        running.kill();
-        running.waitForFinished(10000);
+    }
+
+    // Copies started at the same moment: one runs, every other is refused,
+    // also beside the lock and the guard of a copy that crashed while it
+    // took a lock over, where the file system gives no locks, and on a share
+    // whose removals take their time.
+    void copies_starting_at_once_data()
+    {
+        QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
+        QTest::addColumn<bool>("crashed");      // a crashed copy left its lock and its guard
+        QTest::addColumn<int>("unlink_delay_ms");
+        QTest::newRow("no lock there, no file-system locks") << ENOLCK << false << 0;
+        QTest::newRow("crashed copy's lock and guard, slow removals") << 0 << true << 30;
+        QTest::newRow("crashed copy's lock and guard, slow removals, no file-system locks") << ENOLCK << true << 30;
+    }
+
+    void copies_starting_at_once()
+    {
+        QFETCH(int, flock_error);
+        QFETCH(bool, crashed);
+        QFETCH(int, unlink_delay_ms);
+        flock_errno = flock_error;
+        unlink_delay = unlink_delay_ms;
+        const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
+        if (crashed) {
+            start_app();
+            QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
+            QVERIFY(crash(app));
+            QVERIFY(QFile::copy(lock, lock + QStringLiteral(".rmlock")));
+        }
+
+        constexpr int count = 4;
+        QProcess copies[count];
+        for (QProcess &copy : copies)
+            start_copy(copy);
+        const auto running = [&copies] {
+            return int(std::count_if(std::begin(copies), std::end(copies),
+                                     [](const QProcess &copy) { return copy.state() != QProcess::NotRunning; }));
+        };
+        // Return on the boxes until all but one have ended.
+        QElapsedTimer waited;
+        waited.start();
+        while (running() > 1 && waited.elapsed() < 60000) {
+            press_return_on_error_boxes();
+            QTest::qWait(300);
+        }
+        QProcess *runner = nullptr;
+        for (QProcess &copy : copies) {
+            if (copy.state() != QProcess::NotRunning)
+                runner = &copy;
+            else
+                QVERIFY2(ended_with_code_1(copy), qPrintable(describe_end(copy)));
+        }
+        QVERIFY2(runner, "every copy was refused");
+        QVERIFY2(!wait_for_main_window(*runner).isEmpty(), qPrintable(window_failure));
+        QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
+        QVERIFY(test_file_content(lock).startsWith(QByteArray::number(runner->processId()) + '\n'));
+        QVERIFY(!QFile::exists(lock + QStringLiteral(".rmlock")));
+        for (QProcess &copy : copies) {
+            copy.kill();
+            copy.waitForFinished(10000);
+        }
     }
 };
 

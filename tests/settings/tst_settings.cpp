@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
+#include "settings/directorylock.h"
+
 #include "support/fsfaults.h"
+#include "support/locktaker.h"
 #include "support/modalanswerer.h"
 #include "support/readonlypath.h"
 #include "support/testfiles.h"
@@ -8,18 +11,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <functional>
 #include <memory>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Every case loads from a settings directory inside its own temporary folder.
 class TestSettings : public QObject
@@ -41,22 +39,6 @@ private:
         if (answerer.seen() != 0)
             qWarning() << "unexpected boxes" << answerer.texts;
         return ok && answerer.seen() == 0;
-    }
-
-    // A lock file as this process writes one, but naming the process pid and
-    // held by nobody.
-    bool write_lock_file(const QString &path, qint64 pid)
-    {
-        const QString model_path = temp->filePath("model.lock");
-        QByteArray text;
-        {
-            QLockFile model(model_path);
-            if (!model.tryLock(0))
-                return false;
-            text = test_file_content(model_path);
-        }
-        const QByteArray own = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-        return text.startsWith(own) && write_test_file(path, QByteArray::number(pid) + text.mid(own.size() - 1));
     }
 
 private slots:
@@ -287,8 +269,10 @@ private slots:
         if (!content.isEmpty())
             QVERIFY(write_test_file(file_path, content));
         const QString lock_path = directory + "/kelvane.lock";
-        QLockFile running(lock_path);
-        QVERIFY(running.tryLock(0));
+        LockTaker running;
+        QVERIFY(running.start(QStringLiteral(BT_LOCK_TAKER), lock_path, flock_error));
+        running.go();
+        QCOMPARE(running.line(), QByteArray("taken"));
         const QByteArray lock_content = test_file_content(lock_path);
         const QStringList files = QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
@@ -306,106 +290,34 @@ private slots:
             QCOMPARE(test_file_content(file_path), content);
 
         // Once that copy has ended, the next start goes ahead.
-        running.unlock();
+        QVERIFY(running.finish());
         QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 1);
-        QVERIFY(QFileInfo::exists(lock_path));
+        QCOMPARE(test_file_content(lock_path), DirectoryLock::contents());
     }
 
-    // A copy that crashed left its lock: the process it names is gone (or
-    // its number now belongs to another program), so the next start takes
-    // it over, whatever its age, also where the file system gives no locks
-    // (QLockFile alone would never remove it there).
-    void lock_left_by_a_copy_that_ended_is_taken_over_data()
-    {
-        // gone: no process has the number; reused: a running program of
-        // another name has it now; unreaped: it was killed and its parent
-        // has not collected it yet (an entry, no program).
-        QTest::addColumn<QString>("owner");
-        QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
-        QTest::addColumn<bool>("guard_left");   // it ended while it held the ".rmlock" too
-        QTest::newRow("gone") << "gone" << 0 << false;
-        QTest::newRow("gone, ENOLCK") << "gone" << ENOLCK << false;
-        QTest::newRow("gone, EOPNOTSUPP") << "gone" << EOPNOTSUPP << false;
-        QTest::newRow("gone, EINVAL") << "gone" << EINVAL << false;
-        QTest::newRow("number reused") << "reused" << 0 << false;
-        QTest::newRow("number reused, ENOLCK") << "reused" << ENOLCK << false;
-        QTest::newRow("unreaped") << "unreaped" << 0 << false;
-        QTest::newRow("unreaped, ENOLCK") << "unreaped" << ENOLCK << false;
-        QTest::newRow("gone with its guard") << "gone" << 0 << true;
-        QTest::newRow("gone with its guard, ENOLCK") << "gone" << ENOLCK << true;
-    }
+    // A copy that crashed left its lock: the next start takes it over, also
+    // where the file system gives no locks. (Every rule of what may be taken
+    // over is in the lock's own tests.)
+    void lock_of_a_crashed_copy_does_not_stop_the_start_data() { add_lock_rows(); }
 
-    void lock_left_by_a_copy_that_ended_is_taken_over()
+    void lock_of_a_crashed_copy_does_not_stop_the_start()
     {
-        QFETCH(QString, owner);
         QFETCH(int, flock_error);
-        QFETCH(bool, guard_left);
-        QVERIFY(QDir().mkpath(directory));
-        QProcess ended;
-        ended.start(QStringLiteral("true"), QStringList());
-        QVERIFY(ended.waitForStarted(30000));
-        qint64 gone_pid = ended.processId();
-        QVERIFY(ended.waitForFinished(30000));
-        QVERIFY(gone_pid > 0);
-        QVERIFY(::kill(pid_t(gone_pid), 0) != 0);
-        QProcess other;
-        if (owner == QLatin1String("reused")) {
-            other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-            QVERIFY(other.waitForStarted(30000));
-            gone_pid = other.processId();
-        }
-        pid_t unreaped = 0;
-        if (owner == QLatin1String("unreaped")) {
-            unreaped = ::fork();
-            QVERIFY(unreaped >= 0);
-            if (unreaped == 0)
-                ::_exit(0);
-            // Waited for, but left uncollected.
-            siginfo_t info;
-            QCOMPARE(::waitid(P_PID, id_t(unreaped), &info, WEXITED | WNOWAIT), 0);
-            QVERIFY(::kill(unreaped, 0) == 0);
-            gone_pid = unreaped;
-        }
-        const QString lock_path = directory + "/kelvane.lock";
-        QVERIFY(write_lock_file(lock_path, gone_pid));
-        if (guard_left)
-            QVERIFY(write_lock_file(lock_path + ".rmlock", gone_pid));
         set_flock_error(flock_error);
+        QVERIFY(QDir().mkpath(directory));
+        const qint64 gone = ended_process_number();
+        QVERIFY(gone > 0);
+        QByteArray crashed = DirectoryLock::contents();
+        crashed.replace(0, crashed.indexOf('\n'), QByteArray::number(gone));
+        const QString lock_path = directory + "/kelvane.lock";
+        QVERIFY(write_test_file(lock_path, crashed));
 
         ModalAnswerer answerer;
-        const bool loaded = Settings::load();
-        if (unreaped > 0)
-            ::waitpid(unreaped, nullptr, 0);
-        if (other.state() != QProcess::NotRunning) {
-            other.kill();
-            QVERIFY(other.waitForFinished(30000));
-        }
-        QVERIFY(loaded);
+        QVERIFY(Settings::load());
         QCOMPARE(answerer.seen(), 0);
-        QVERIFY(test_file_content(lock_path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-        QVERIFY(!QFileInfo::exists(lock_path + ".rmlock"));
-    }
-
-    // However long a copy runs, its lock never counts as stale, also where
-    // the file system keeps no lock on the lock file itself.
-    void an_old_lock_of_a_running_copy_still_holds_data() { add_lock_rows(); }
-
-    void an_old_lock_of_a_running_copy_still_holds()
-    {
-        QFETCH(int, flock_error);
-        set_flock_error(flock_error);
-        QVERIFY(QDir().mkpath(directory));
-        const QString lock_path = directory + "/kelvane.lock";
-        QVERIFY(write_lock_file(lock_path, QCoreApplication::applicationPid()));
-        QFile touched(lock_path);
-        QVERIFY(touched.open(QIODevice::Append));
-        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
-        touched.close();
-        ModalAnswerer answerer;
-        QVERIFY(!Settings::load());
-        QCOMPARE(answerer.seen(), 1);
-        QVERIFY(!QFileInfo::exists(file_path));
+        QCOMPARE(test_file_content(lock_path), DirectoryLock::contents());
+        QVERIFY(QFileInfo::exists(file_path));
     }
 
     // A lock file that cannot be made (no room left in the folder) is no

@@ -2,6 +2,7 @@
 //   BT_FAULT_FLOCK_ERRNO=N          every flock fails with errno N
 //   BT_FAULT_CREATE_SUFFIX=TEXT     creating a file whose name ends so fails
 //   BT_FAULT_CREATE_ERRNO=N         ... with errno N
+//   BT_FAULT_UNLINK_DELAY_MS=N      every removal waits N ms before it is done
 // Linked into a test executable its functions stand in for libc's, also for
 // Qt's calls; built as a shared library it is preloaded into the application.
 // Otherwise every call goes on to the real function.
@@ -16,10 +17,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 
 namespace {
 
-int fault_errno(const char *variable)
+int fault_value(const char *variable)
 {
     const char *value = std::getenv(variable);
     return value ? std::atoi(value) : 0;
@@ -28,7 +30,7 @@ int fault_errno(const char *variable)
 bool creation_fails(const char *path, int flags)
 {
     const char *suffix = std::getenv("BT_FAULT_CREATE_SUFFIX");
-    if (!(flags & O_CREAT) || !suffix || !*suffix || fault_errno("BT_FAULT_CREATE_ERRNO") == 0)
+    if (!(flags & O_CREAT) || !suffix || !*suffix || fault_value("BT_FAULT_CREATE_ERRNO") == 0)
         return false;
     const std::size_t length = std::strlen(path);
     const std::size_t suffix_length = std::strlen(suffix);
@@ -46,10 +48,21 @@ int open_with(const char *name, const char *path, int flags, va_list arguments)
     const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
     const mode_t mode = has_mode ? mode_t(va_arg(arguments, int)) : 0;
     if (creation_fails(path, flags)) {
-        errno = fault_errno("BT_FAULT_CREATE_ERRNO");
+        errno = fault_value("BT_FAULT_CREATE_ERRNO");
         return -1;
     }
     return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
+}
+
+// A removal on a slow share: the name stays until the server has done it.
+void delay_unlink()
+{
+    const int ms = fault_value("BT_FAULT_UNLINK_DELAY_MS");
+    if (ms <= 0)
+        return;
+    timespec delay {ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -58,11 +71,27 @@ extern "C" {
 
 int flock(int fd, int operation)
 {
-    if (const int error = fault_errno("BT_FAULT_FLOCK_ERRNO")) {
+    if (const int error = fault_value("BT_FAULT_FLOCK_ERRNO")) {
         errno = error;
         return -1;
     }
     return next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int unlink(const char *path)
+{
+    const int saved = errno;
+    delay_unlink();
+    errno = saved;
+    return next<int (*)(const char *)>("unlink")(path);
+}
+
+int unlinkat(int dirfd, const char *path, int flags)
+{
+    const int saved = errno;
+    delay_unlink();
+    errno = saved;
+    return next<int (*)(int, const char *, int)>("unlinkat")(dirfd, path, flags);
 }
 
 int open(const char *path, int flags, ...)

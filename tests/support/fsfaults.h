@@ -7,6 +7,7 @@
 // The switches of the faults in fsfaults.cpp, for the tests that link it (and
 // for the application it is preloaded into): set, they hold until cleared.
 constexpr const char *flock_errno_variable = "BT_FAULT_FLOCK_ERRNO";
+constexpr const char *unlink_delay_variable = "BT_FAULT_UNLINK_DELAY_MS";
 
 // Every flock fails with the errno from now on; 0 gives the real flock back.
 inline void set_flock_error(int error)
@@ -15,6 +16,16 @@ inline void set_flock_error(int error)
         qputenv(flock_errno_variable, QByteArray::number(error));
     else
         qunsetenv(flock_errno_variable);
+}
+
+// Every removal of a file takes this long first, as on a slow network share;
+// 0 gives the real speed back.
+inline void set_unlink_delay(int ms)
+{
+    if (ms != 0)
+        qputenv(unlink_delay_variable, QByteArray::number(ms));
+    else
+        qunsetenv(unlink_delay_variable);
 }
 
 // Creating a file whose name ends with the suffix fails with the errno.
@@ -27,6 +38,7 @@ inline void fail_creating(const QByteArray &suffix, int error)
 inline void clear_file_system_faults()
 {
     qunsetenv(flock_errno_variable);
+    qunsetenv(unlink_delay_variable);
     qunsetenv("BT_FAULT_CREATE_SUFFIX");
     qunsetenv("BT_FAULT_CREATE_ERRNO");
 }

@@ -5,7 +5,10 @@
 
 XServer::~XServer()
 {
-    if (server.state() != QProcess::NotRunning) {
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
         server.kill();
         server.waitForFinished(5000);
     }
@@ -19,11 +22,14 @@ bool XServer::available()
 bool XServer::start(int timeout_ms)
 {
     // -displayfd: the server takes the first free display and writes its
-    // number to our standard output once it accepts clients.
+    // number to our standard output once it accepts clients. -noreset: by
+    // default the server starts itself anew whenever its last client leaves
+    // (every xdotool run is a client), and a client that connects meanwhile
+    // is turned away or never answered.
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                           QStringLiteral("-screen"), QStringLiteral("0"),
                                           QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+                                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!server.waitForStarted(timeout_ms)) {
         failure = QStringLiteral("Xvfb did not start: ") + server.errorString();
         return false;
@@ -55,16 +61,45 @@ QProcessEnvironment XServer::environment(QProcessEnvironment base) const
 int XServer::run(const QString &program, const QStringList &arguments, int timeout_ms, QString *out) const
 {
     QProcess tool;
-    tool.setProcessEnvironment(environment());
+    QProcessEnvironment tool_environment = environment();
+    // ImageMagick's worker threads spin for a free core: on a busy machine a
+    // screenshot then takes many seconds.
+    tool_environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+    tool.setProcessEnvironment(tool_environment);
     tool.start(program, arguments);
-    if (!tool.waitForStarted(timeout_ms))
+    const QString command = (QStringList{program} + arguments).join(QLatin1Char(' '));
+    if (!tool.waitForStarted(timeout_ms)) {
+        tool_failure = command + QStringLiteral(": did not start: ") + tool.errorString();
         return -1;
+    }
     if (!tool.waitForFinished(timeout_ms)) {
         tool.kill();
         tool.waitForFinished(1000);
+        tool_failure = QStringLiteral("%1: killed after %2 ms; its standard error: %3")
+                           .arg(command)
+                           .arg(timeout_ms)
+                           .arg(QString::fromLocal8Bit(tool.readAllStandardError()));
         return -1;
     }
     if (out)
         *out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    const int code = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    if (code != 0)
+        tool_failure = QStringLiteral("%1: %2 %3; its standard error: %4")
+                           .arg(command,
+                                tool.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited with")
+                                                                          : QStringLiteral("crashed, code"))
+                           .arg(tool.exitCode())
+                           .arg(QString::fromLocal8Bit(tool.readAllStandardError()));
+    return code;
+}
+
+QString XServer::server_state()
+{
+    if (server.state() == QProcess::Running)
+        return QStringLiteral("Xvfb on %1 runs").arg(display_name);
+    return QStringLiteral("Xvfb on %1 has ended (code %2); its standard error: %3")
+        .arg(display_name)
+        .arg(server.exitCode())
+        .arg(QString::fromLocal8Bit(server.readAllStandardError()));
 }

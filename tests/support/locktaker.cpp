@@ -1,0 +1,50 @@
+#include "locktaker.h"
+
+#include "fsfaults.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <signal.h>
+
+bool LockTaker::start(const QString &program, const QString &lock_file, int flock_error, int unlink_delay_ms)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(flock_errno_variable), QString::number(flock_error));
+    environment.insert(QLatin1String(unlink_delay_variable), QString::number(unlink_delay_ms));
+    process.setProcessEnvironment(environment);
+    process.start(program, {lock_file});
+    return process.waitForStarted(30000) && line() == "ready";
+}
+
+void LockTaker::go()
+{
+    process.write("\n");
+    process.waitForBytesWritten(30000);
+}
+
+QByteArray LockTaker::line()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < 60000)
+        process.waitForReadyRead(1000);
+    return process.readLine().trimmed();
+}
+
+bool LockTaker::finish()
+{
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+qint64 ended_process_number()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    if (!ended.waitForStarted(30000))
+        return 0;
+    const qint64 pid = ended.processId();
+    if (!ended.waitForFinished(30000) || ::kill(pid_t(pid), 0) == 0)
+        return 0;
+    return pid;
+}
