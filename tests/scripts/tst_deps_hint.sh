@@ -17,7 +17,8 @@ done
 printf '#!%s\necho 1000\n' "$BASH" >"$work/bin/id"
 printf '#!%s\nexit 1\n' "$BASH" >"$work/bin/dpkg-query"
 printf '#!%s\necho called >>"%s/apt-get.called"\n' "$BASH" "$work" >"$work/bin/apt-get"
-chmod +x "$work/bin/"*
+# Only the stand-ins: chmod follows the links to the system's tools.
+chmod +x "$work/bin/id" "$work/bin/dpkg-query" "$work/bin/apt-get"
 
 status=0
 PATH="$work/bin" "$BASH" "$source_dir/scripts/deps.sh" start >"$work/out" 2>&1 || status=$?
