@@ -1,6 +1,7 @@
 #include "support/filedialoganswer.h"
 #include "support/filenamefocus.h"
 #include "support/modalanswerer.h"
+#include "support/temporaryqtsettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -169,6 +172,17 @@ private slots:
         QCOMPARE(fault, QStringLiteral("file dialog 'Pick' did not take '%1': %2").arg(path(answer), happened));
     }
 
+    // What a dialog keeps (its last folders) goes to a temporary folder, not
+    // to the user's settings in the home folder.
+    void dialogs_keep_their_state_out_of_the_home_folder()
+    {
+        run_dialog(Kind::Open, path(QStringLiteral("own")), [](QFileDialog &dialog) { dialog.reject(); });
+        const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY2(!kept.startsWith(home + QLatin1Char('/')), qPrintable(kept));
+    }
+
     void a_refused_answer_ends_the_test_at_once()
     {
         QProcess child;
@@ -210,6 +224,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    // The dialogs keep their last folders in Qt's settings.
+    const TemporaryQtSettings qt_settings;
+    if (!qt_settings.ok())
+        qFatal("no temporary folder for Qt's settings");
     if (qEnvironmentVariableIsSet(child_variable)) {
         FileAnswerChild child;
         return QTest::qExec(&child, 1, argv);
