@@ -5,9 +5,14 @@
 
 XServer::~XServer()
 {
+    // Asked to end, the server removes its socket in /tmp/.X11-unix; killed,
+    // it leaves it behind.
     if (server.state() != QProcess::NotRunning) {
-        server.kill();
-        server.waitForFinished(5000);
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // A private Xvfb on a display number the server picks itself (so it never
-// meets a running display), killed when the object goes. Tools such as
+// meets a running display), ended when the object goes. Tools such as
 // xdotool and import run against it with a bounded wait.
 class XServer
 {
