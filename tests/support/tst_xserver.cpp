@@ -1,17 +1,32 @@
 #include "support/xserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
+#include <cstring>
 
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
-// The identity of what is at path; zero when nothing is.
-ino_t inode_at(const QString &path)
+// Whether a server listens on the socket at path: one left behind by a
+// server that is gone takes no connection.
+bool listened_on(const QString &path)
 {
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
 }
 
 } // namespace
@@ -27,18 +42,18 @@ private slots:
         if (!XServer::available())
             QSKIP("Xvfb is not installed");
         QString socket;
-        ino_t inode = 0;
         {
             XServer x;
             QVERIFY2(x.start(), qPrintable(x.error()));
             socket = QStringLiteral("/tmp/.X11-unix/X") + x.display().mid(1);
-            inode = inode_at(socket);
-            if (inode == 0)
+            if (!QFileInfo(socket).exists())
                 QSKIP("this Xvfb makes no socket in /tmp/.X11-unix");
+            QVERIFY(listened_on(socket));
         }
         // A server started meanwhile may have taken the number: its socket
-        // is another file.
-        QVERIFY2(inode_at(socket) != inode, qPrintable(socket + QStringLiteral(" is still there")));
+        // takes connections.
+        QVERIFY2(!QFileInfo(socket).exists() || listened_on(socket),
+                 qPrintable(socket + QStringLiteral(" is left behind")));
     }
 };
 
