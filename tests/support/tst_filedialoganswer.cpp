@@ -188,6 +188,9 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(child_variable), path(QStringLiteral("own/missing.csv")));
+        // The child ends in an abort, which would leave a temporary folder of
+        // its own behind: its Qt settings go into this test's.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("child config")));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted(10000));
@@ -224,14 +227,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    // The dialogs keep their last folders in Qt's settings.
-    const TemporaryQtSettings qt_settings;
-    if (!qt_settings.ok())
-        qFatal("no temporary folder for Qt's settings");
     if (qEnvironmentVariableIsSet(child_variable)) {
         FileAnswerChild child;
         return QTest::qExec(&child, 1, argv);
     }
+    // The dialogs keep their last folders in Qt's settings.
+    const TemporaryQtSettings qt_settings;
+    if (!qt_settings.ok())
+        qFatal("no temporary folder for Qt's settings");
     TestFileDialogAnswer test;
     return QTest::qExec(&test, argc, argv);
 }
