@@ -6,6 +6,14 @@
 #   cmake -DCHECK=<source>/tests/includelayers.cmake -DWORK_DIR=<dir> -P includelayers_planted.cmake
 cmake_minimum_required(VERSION 3.21)
 
+# The trees go into a folder of this run's own in WORK_DIR, removed at the
+# end: copies of the check run at once plant nothing into each other's trees.
+string(RANDOM LENGTH 8 run)
+while(EXISTS ${WORK_DIR}/planted-${run})
+  string(RANDOM LENGTH 8 run)
+endwhile()
+set(WORK_DIR ${WORK_DIR}/planted-${run})
+
 # Plants, as ${tree}, a tree whose files include only what their libraries
 # link, with the project's link lists in ${tree}/table.cmake.
 macro(plant name)
@@ -88,6 +96,7 @@ file(APPEND ${tree}/table.cmake "set(BT_LINKS_settings bt_charts)\n")
 expect(sideways_link
   "CMakeLists.txt: bt_settings links bt_charts, but settings/ is at the bottom: bt_settings may link no other layer")
 
+file(REMOVE_RECURSE ${WORK_DIR})
 if(failures)
   list(JOIN failures ", " failures)
   message(FATAL_ERROR "the include check is wrong on: ${failures}")

@@ -8,6 +8,7 @@
 #include "station/teststation.h"
 #include "ui_mainwindow.h"
 
+#include "support/keptscreenshot.h"
 #include "support/modalanswerer.h"
 #include "support/recordingdevice.h"
 #include "support/stationenvironment.h"
@@ -694,10 +695,8 @@ private slots:
         window->ui->cbSmoothVoltageChart->setChecked(false);
         const QImage voltage = window->voltage_canvas->grab().toImage();
         const QImage current = window->lower_canvas->grab().toImage();
-        if (!qEnvironmentVariableIsEmpty("BT_SCREENSHOT_DIR")) {
-            voltage.save(qEnvironmentVariable("BT_SCREENSHOT_DIR") + QStringLiteral("/voltage_chart.png"));
-            current.save(qEnvironmentVariable("BT_SCREENSHOT_DIR") + QStringLiteral("/current_chart.png"));
-        }
+        QVERIFY(keep_screenshot(voltage, QStringLiteral("voltage_chart.png")));
+        QVERIFY(keep_screenshot(current, QStringLiteral("current_chart.png")));
         for (const TestStation *station : test_stations) {
             const TestCycle *cycle = station->cycles.first();
             for (const auto &pair : {std::make_pair(&cycle->voltage_series, &voltage),

@@ -1,6 +1,7 @@
 #include "settings/buildinfo.h"
 
 #include "support/fsfaults.h"
+#include "support/keptscreenshot.h"
 #include "support/testfiles.h"
 #include "support/xserver.h"
 
@@ -256,10 +257,9 @@ private slots:
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Settings/kelvane.cfg"))));
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Settings/battery_profiles.txt"))));
 
-        // Kept in the build folder for a person to look at. The window maps
-        // before it paints: wait until the picture holds the white charts.
-        const QString shot = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mainwindow_xvfb.png"));
-        QFile::remove(shot);
+        // The window maps before it paints: wait until the picture holds the
+        // white charts.
+        const QString shot = folder.filePath(QStringLiteral("mainwindow_xvfb.png"));
         QImage image;
         QElapsedTimer waited;
         waited.start();
@@ -277,6 +277,8 @@ private slots:
             if (white > image.width() * image.height() / 64 / 8)
                 break;
         }
+        // For a person to look at, also when the checks below fail.
+        QVERIFY(image.isNull() || keep_screenshot(image, QStringLiteral("mainwindow_xvfb.png")));
         QVERIFY2(image.size() == QSize(1280, 800), qPrintable(x.last_tool_failure()));
         QVERIFY2(white > image.width() * image.height() / 64 / 8, qPrintable(QString::number(white)));
     }

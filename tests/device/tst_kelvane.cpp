@@ -385,6 +385,9 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("ttyKelvane"));
         QVERIFY(sim->link_as(name));
+        // The link of init() lets go first: the port is held exclusively,
+        // and only root may open it a second time.
+        link.reset();
         link = std::make_unique<Kelvane>(name);
         QVERIFY(link->port.isOpen());
         link->set_state(Kelvane::Discharge);

@@ -5,29 +5,18 @@
 # Usage: tst_deps_hint.sh SOURCE_DIR
 set -euo pipefail
 source_dir="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/standins.sh"
 
 # A PATH of the few tools the script uses, a user id that is not root, every
 # package missing, and no sudo; apt-get only records that it was called.
-mkdir "$work/bin"
-for tool in grep; do
-  ln -s "$(command -v "$tool")" "$work/bin/$tool"
-done
-printf '#!%s\necho 1000\n' "$BASH" >"$work/bin/id"
-printf '#!%s\nexit 1\n' "$BASH" >"$work/bin/dpkg-query"
-printf '#!%s\necho called >>"%s/apt-get.called"\n' "$BASH" "$work" >"$work/bin/apt-get"
-chmod +x "$work/bin/"*
+link_tools grep
+stand_in id 'echo 1000'
+stand_in dpkg-query 'exit 1'
+stand_in apt-get "echo called >>\"$work/apt-get.called\""
 
 status=0
 PATH="$work/bin" "$BASH" "$source_dir/scripts/deps.sh" start >"$work/out" 2>&1 || status=$?
 
-fail() {
-  echo "FAIL: $1"
-  echo "--- what deps.sh printed:"
-  cat "$work/out"
-  exit 1
-}
 [ "$status" -eq 1 ] || fail "deps.sh exited $status, expected 1"
 [ ! -e "$work/apt-get.called" ] || fail "apt-get ran without root"
 update_line="$(grep -n -x '  apt-get update' "$work/out" | cut -d: -f1 || true)"

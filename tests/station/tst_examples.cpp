@@ -8,12 +8,14 @@
 #include "support/modalanswerer.h"
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
+#include "support/stationlogs.h"
 #include "support/testfiles.h"
 #include "support/unshrinkablefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,6 +41,16 @@ int last_two_lines_start(const QByteArray &bytes)
 QByteArray whole_lines(const QByteArray &bytes)
 {
     return bytes.left(bytes.lastIndexOf('\n') + 1);
+}
+
+// The log with every "Software Version:" line replaced by line (newline
+// included).
+QByteArray with_version_lines(const QByteArray &log, const QByteArray &line)
+{
+    QByteArray out;
+    for (const QByteArray &each : log.split('\n').mid(0, log.count('\n')))
+        out += each.startsWith("Software Version:") ? line : each + '\n';
+    return out;
 }
 
 // The same text as a Windows editor saves it.
@@ -90,8 +102,8 @@ QList<CycleFigures> cycle_figures(const TestStation &station)
 
 // The sample logs in examples/ are what a newcomer loads into a Preview Only
 // station: they must load as the application's own logs do and hold a whole
-// two-cycle test. Their bytes are not compared with a fresh run, which would
-// differ in the build stamp.
+// two-cycle test. make_examples writes them again as they are, but for the
+// build named on the data log's "Software Version:" lines.
 class TestExamples : public QObject
 {
     Q_OBJECT
@@ -453,6 +465,60 @@ private slots:
         QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
         QCOMPARE(station.cycles.size(), 2);
         QCOMPARE(station.cycles.at(0)->start_time.toUTC(), start.toUTC());
+    }
+
+    // make_examples as the README runs it, into a folder that holds the logs
+    // of the row before: what differs from the new logs only in the build on
+    // the "Software Version:" lines is kept as it is, so that the tracked
+    // examples stay unchanged; anything else is written over. The new logs
+    // are the tracked ones with this build on those lines (if that fails,
+    // the examples are out of date: run make_examples on examples/).
+    void make_examples_keeps_logs_that_differ_only_in_the_build_data()
+    {
+        QTest::addColumn<QByteArray>("data");    // the data log there before
+        QTest::addColumn<QByteArray>("events");  // the event log there before; null: none
+        QTest::addColumn<QByteArray>("data_after");
+        QTest::addColumn<QByteArray>("events_after");
+        const QByteArray fresh = with_version_lines(data_bytes, software_version_line().toUtf8());
+        const QByteArray other_build =
+            with_version_lines(data_bytes, "Software Version:            0123abc+, Jan 1 2030\n");
+        const QByteArray reading_changed = QByteArray(data_bytes).replace("\n840.0,0.303,", "\n840.0,0.304,");
+        QVERIFY(reading_changed != data_bytes);
+        QByteArray version_line_gone = data_bytes;
+        const int version_at = version_line_gone.indexOf("\nSoftware Version:") + 1;
+        QVERIFY(version_at > 0);
+        version_line_gone.remove(version_at, version_line_gone.indexOf('\n', version_at) + 1 - version_at);
+        QTest::newRow("the tracked logs") << data_bytes << event_bytes << data_bytes << event_bytes;
+        QTest::newRow("another build") << other_build << event_bytes << other_build << event_bytes;
+        QTest::newRow("this build") << fresh << event_bytes << fresh << event_bytes;
+        QTest::newRow("a reading changed") << reading_changed << event_bytes << fresh << event_bytes;
+        QTest::newRow("a version line gone") << version_line_gone << event_bytes << fresh << event_bytes;
+        QTest::newRow("CRLF line ends") << with_crlf(data_bytes) << with_crlf(event_bytes) << fresh << event_bytes;
+        QTest::newRow("no event log") << data_bytes << QByteArray() << data_bytes << event_bytes;
+        QTest::newRow("event log cut short") << data_bytes << event_bytes.left(event_bytes.size() - 10) << data_bytes
+                                             << event_bytes;
+    }
+
+    void make_examples_keeps_logs_that_differ_only_in_the_build()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, events);
+        QFETCH(QByteArray, data_after);
+        QFETCH(QByteArray, events_after);
+        QTemporaryDir output;
+        QVERIFY(output.isValid());
+        const QString data_file = output.filePath(QFileInfo(data_path).fileName());
+        const QString event_file = output.filePath(QFileInfo(event_path).fileName());
+        QVERIFY(write_test_file(data_file, data));
+        if (!events.isNull())
+            QVERIFY(write_test_file(event_file, events));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(BT_MAKE_EXAMPLES), {output.path()});
+        QVERIFY2(tool.waitForFinished(120000), qPrintable(tool.errorString()));
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, tool.readAll().constData());
+        QCOMPARE(test_file_content(data_file), data_after);
+        QCOMPARE(test_file_content(event_file), events_after);
     }
 
     void data_log_holds_two_discharges_with_ir_points()

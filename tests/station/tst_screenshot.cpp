@@ -6,6 +6,7 @@
 #include "station/teststation.h"
 #include "ui_teststation.h"
 
+#include "support/keptscreenshot.h"
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
@@ -96,12 +97,7 @@ private slots:
 
         const QImage image = station->grab().toImage();
         QCOMPARE(image.size(), station->size());
-        const QString directory = qEnvironmentVariable("BT_SCREENSHOT_DIR");
-        if (!directory.isEmpty()) {
-            const QString path = QDir(directory).filePath(QStringLiteral("station_panel.png"));
-            QVERIFY(image.save(path));
-            qInfo("station panel written to %s", qPrintable(path));
-        }
+        QVERIFY(keep_screenshot(image, QStringLiteral("station_panel.png")));
         Clock::reset();
     }
 };

@@ -9,7 +9,9 @@
 bool open_raw_pty(int &master_fd, int &slave_fd, QString &slave_path)
 {
     char name[256] = {};
-    termios raw;
+    // cfmakeraw sets only some of the flags: the rest start at zero, not at
+    // whatever the stack held.
+    termios raw {};
     cfmakeraw(&raw);
     if (openpty(&master_fd, &slave_fd, name, &raw, nullptr) != 0) {
         master_fd = slave_fd = -1;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "temporaryqtsettings.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 // What a TestStation needs before it can be built: settings loaded from a
-// temporary settings directory (first-run defaults), an empty profile map and
-// the help tooltips. Undoes the directory override and empties the map when
-// it goes.
+// temporary settings directory (first-run defaults), Qt's own settings in a
+// temporary folder too, an empty profile map and the help tooltips. Undoes
+// the directory override and empties the map when it goes.
 class StationEnvironment
 {
 public:
@@ -23,5 +25,6 @@ public:
 
 private:
     QTemporaryDir dir;
+    TemporaryQtSettings qt_settings;
     bool ready = false;
 };

@@ -1,6 +1,7 @@
 #include "support/filedialoganswer.h"
 #include "support/filenamefocus.h"
 #include "support/modalanswerer.h"
+#include "support/temporaryqtsettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -169,11 +172,25 @@ private slots:
         QCOMPARE(fault, QStringLiteral("file dialog 'Pick' did not take '%1': %2").arg(path(answer), happened));
     }
 
+    // What a dialog keeps (its last folders) goes to a temporary folder, not
+    // to the user's settings in the home folder.
+    void dialogs_keep_their_state_out_of_the_home_folder()
+    {
+        run_dialog(Kind::Open, path(QStringLiteral("own")), [](QFileDialog &dialog) { dialog.reject(); });
+        const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY2(!kept.startsWith(home + QLatin1Char('/')), qPrintable(kept));
+    }
+
     void a_refused_answer_ends_the_test_at_once()
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(child_variable), path(QStringLiteral("own/missing.csv")));
+        // The child ends in an abort, which would leave a temporary folder of
+        // its own behind: its Qt settings go into this test's.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("child config")));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted(10000));
@@ -214,6 +231,10 @@ int main(int argc, char *argv[])
         FileAnswerChild child;
         return QTest::qExec(&child, 1, argv);
     }
+    // The dialogs keep their last folders in Qt's settings.
+    const TemporaryQtSettings qt_settings;
+    if (!qt_settings.ok())
+        qFatal("no temporary folder for Qt's settings");
     TestFileDialogAnswer test;
     return QTest::qExec(&test, argc, argv);
 }

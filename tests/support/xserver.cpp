@@ -5,12 +5,14 @@
 
 XServer::~XServer()
 {
-    if (server.state() == QProcess::NotRunning)
-        return;
-    server.terminate();
-    if (!server.waitForFinished(5000)) {
-        server.kill();
-        server.waitForFinished(5000);
+    // Asked to end, the server removes its socket in /tmp/.X11-unix; killed,
+    // it leaves it behind.
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 //   make_examples OUTPUT_FOLDER
 //
 // The logs come from the application's own writers; this program only plays
-// the pack and the technician, then copies the two files out.
+// the pack and the technician, then copies the two files out. A log already
+// there that differs only in the build named on its "Software Version:"
+// lines is kept as it is.
 
 #include "device/kelvane.h"
 #include "settings/clock.h"
@@ -17,6 +19,7 @@
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
+#include "support/testfiles.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>
@@ -38,9 +41,31 @@ int fail(const QString &what)
     return 1;
 }
 
-// Replaces whatever is at target with a copy of source.
-bool copy_over(const QString &source, const QString &target)
+// True when the two logs differ at most in the values of their "Software
+// Version:" lines, which name the build that wrote them.
+bool same_but_for_the_build(const QByteArray &log, const QByteArray &other)
 {
+    const QList<QByteArray> lines = log.split('\n');
+    const QList<QByteArray> other_lines = other.split('\n');
+    if (lines.size() != other_lines.size())
+        return false;
+    const QByteArray version("Software Version:");
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) != other_lines.at(i)
+            && !(lines.at(i).startsWith(version) && other_lines.at(i).startsWith(version)))
+            return false;
+    }
+    return true;
+}
+
+// Puts a copy of source at target, unless target holds the same log but for
+// the build: a run that changes nothing else leaves the tracked examples as
+// they are. kept says which.
+bool put_in_place(const QString &source, const QString &target, bool &kept)
+{
+    kept = same_but_for_the_build(test_file_content(source), test_file_content(target));
+    if (kept)
+        return true;
     QFile::remove(target);
     return QFile::copy(source, target);
 }
@@ -130,9 +155,11 @@ int main(int argc, char *argv[])
     station.close_log_files();
     for (const QString &path : {data_path, event_path}) {
         const QString target = QDir(output).filePath(QFileInfo(path).fileName());
-        if (!copy_over(path, target))
+        bool kept = false;
+        if (!put_in_place(path, target, kept))
             return fail(QStringLiteral("cannot write %1").arg(target));
-        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(target)));
+        std::printf("%s%s\n", qPrintable(QDir::toNativeSeparators(target)),
+                    kept ? " (kept as it was)" : "");
     }
     Clock::reset();
     return 0;
