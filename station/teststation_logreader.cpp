@@ -475,16 +475,18 @@ void TestStation::on_pbLoadLog_clicked()
     refresh_display();
 }
 
-bool TestStation::load_log_file()
+bool TestStation::load_log_file(bool continuing)
 {
     const auto before = std::apply([](const auto &...values) { return std::make_tuple(values...); },
                                    logged_parameters(*this));
-    if (!read_log_file()) {
+    const bool read = read_log_file();
+    if (!read || (continuing && !drop_incomplete_last_lines())) {
         unload_test_data();
         logged_parameters(*this) = before;
         parameters_to_widgets();
         refresh_display();
-        Gui::show_error(QStringLiteral("Unable to read log file."));
+        if (!read)
+            Gui::show_error(QStringLiteral("Unable to read log file."));
         return false;
     }
     // Whatever the station writes next goes after the last line.
