@@ -122,7 +122,8 @@ public:
     // log is only read: a test never goes on in it.
     static bool is_legacy_log(const QString &file_name);
     // The bytes up to the end of the last whole line that holds something, or
-    // -1 when the device cannot be read. What follows is no part of the log:
+    // -1 when the device cannot be read: all that a read of the log reads,
+    // and all that the cut-back leaves. What follows is no part of the log:
     // a last line without its line end (cut short by a power failure), NUL
     // bytes a crash left, empty lines an editor added. A line end is a LF, a
     // CRLF or a lone CR. A last line cut short that is the only one holding

@@ -92,6 +92,7 @@ void compare_figures(const QList<CycleFigures> &read, const QList<CycleFigures> 
     QCOMPARE(read.size(), expected.size());
     QVERIFY(!read.isEmpty());
     for (int i = 0; i < read.size(); ++i) {
+        QCOMPARE(read.at(i).volts.size(), expected.at(i).volts.size());
         QCOMPARE(read.at(i).volts, expected.at(i).volts);
         QCOMPARE(read.at(i).amps, expected.at(i).amps);
         QCOMPARE(read.at(i).ir, expected.at(i).ir);
@@ -250,6 +251,12 @@ private slots:
         QVERIFY(discharge.endsWith(",1.30\n"));
         add_cut_rows(QStringLiteral("discharge"), discharge);
         add_load_row(QStringLiteral("empty line at the end"), data_bytes + '\n');
+        // A lone CR ends a line: the line before NUL bytes or a line cut
+        // short is whole, though text mode drops the CR.
+        const QByteArray lone_cr = second_discharge_ending_in_a_lone_cr(data_bytes);
+        QVERIFY(lone_cr.endsWith(",1.30\r"));
+        QTest::newRow("discharge ending in a lone CR, NUL run") << lone_cr + QByteArray(1024, '\0') << lone_cr;
+        QTest::newRow("discharge ending in a lone CR, then a line cut short") << lone_cr + "1270.0,0.4" << lone_cr;
         // Cut between CR and LF: the CR ends the line, the number is whole.
         const QByteArray crlf_discharge = with_crlf(discharge);
         QTest::newRow("discharge with CRLF, cut between CR and LF")
@@ -361,6 +368,12 @@ private slots:
             // Nothing to cut off: a LF is all the data log takes.
             QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, unshrinkable")))
                 << lone_cr << event_bytes << append << true << lone_cr + '\n' << event_bytes;
+            QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, NUL run")))
+                << lone_cr + QByteArray(1024, '\0') << event_bytes << append << false << lone_cr + '\n'
+                << event_bytes;
+            QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, then a line cut short")))
+                << lone_cr + "1270.0,0.4" << event_bytes << append << false << lone_cr + '\n'
+                << event_bytes + "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
         }
     }
 
