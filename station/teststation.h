@@ -98,7 +98,8 @@ public:
     // and ready for the first charge section.
     bool begin_log();
     // Opens data_log and event_log, which must name their files already; on
-    // failure it reports and unloads.
+    // failure it reports and unloads. A log that another station of this
+    // program holds, or another program, is refused, naming the holder.
     bool open_log_files();
     // Whether any station but ignored holds this file as its data or event
     // log, however either name is spelt, or another process holds it locked

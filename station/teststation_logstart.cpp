@@ -25,12 +25,20 @@ QString numbered_name(const QString &base, int number, const QString &extension)
     return QStringLiteral("%1 (%2)%3").arg(base, QString::number(number), extension);
 }
 
-// A lock alone does not tell which program holds the file.
-void report_in_use(const QString &file_name, bool by_station)
+// True, after telling the user who holds it, when a station of this program
+// other than station holds the log, or else locked_elsewhere() says that
+// another program does: a lock alone does not tell which program holds the
+// file, and some file systems give no locks.
+template <typename Locked>
+bool refused_in_use(const TestStation *station, const QString &file_name, Locked locked_elsewhere)
 {
+    const bool by_station = TestStation::log_open_in_station(file_name, station);
+    if (!by_station && !locked_elsewhere())
+        return false;
     const QString text = by_station ? QStringLiteral("The log file '%1' is currently in use by another station.")
                                     : QStringLiteral("The log file '%1' is currently in use by another program.");
     Gui::show_error(text.arg(QDir::toNativeSeparators(file_name)));
+    return true;
 }
 
 } // namespace
@@ -102,11 +110,8 @@ bool TestStation::log_names_refused(const LogChoice &choice)
     // Two stations writing one log would mix their tests in it, and an
     // overwrite would delete the other's live log: refuse before touching it.
     for (const QString &name : {choice.data_name, choice.event_name}) {
-        const bool by_station = log_open_in_station(name, this);
-        if (by_station || file_locked(name)) {
-            report_in_use(name, by_station);
+        if (refused_in_use(this, name, [&name] { return file_locked(name); }))
             return true;
-        }
     }
     return !choice.new_log && refuse_legacy_log(choice.data_name);
 }
@@ -218,8 +223,7 @@ bool TestStation::open_log_files()
     // here) deletes, empties or appends to them; taken by another in the
     // moment since the check, they are left to it.
     for (QFile *log : {data_log, event_log}) {
-        if (!lock_open_file(*log)) {
-            report_in_use(log->fileName(), false);
+        if (refused_in_use(this, log->fileName(), [log] { return !lock_open_file(*log); })) {
             unload_test_data();
             return false;
         }
