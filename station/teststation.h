@@ -98,7 +98,8 @@ public:
     // and ready for the first charge section.
     bool begin_log();
     // Opens data_log and event_log, which must name their files already; on
-    // failure it reports and unloads.
+    // failure it reports and unloads. A log that another station of this
+    // program holds, or another program, is refused, naming the holder.
     bool open_log_files();
     // Whether any station but ignored holds this file as its data or event
     // log, however either name is spelt, or another process holds it locked
@@ -108,9 +109,12 @@ public:
     static bool log_open_in_station(const QString &file_name, const TestStation *ignored);
 
     // Log reading (teststation_logreader.cpp). load_log_file reads the open
-    // data log into the station and leaves it positioned at its end; on
-    // failure it unloads and reports.
-    bool load_log_file();
+    // data log into the station and leaves it positioned at its end; with
+    // continuing, both logs are then cut back for a test to go on in them
+    // (drop_incomplete_last_lines). On failure it unloads and gives the
+    // station back the parameters it had before; a log that does not read is
+    // reported here.
+    bool load_log_file(bool continuing = false);
     bool read_log_file();
     // Both go on from a stream positioned after the first line.
     bool read_current_log(QTextStream &stream);
@@ -119,7 +123,8 @@ public:
     // log is only read: a test never goes on in it.
     static bool is_legacy_log(const QString &file_name);
     // The bytes up to the end of the last whole line that holds something, or
-    // -1 when the device cannot be read. What follows is no part of the log:
+    // -1 when the device cannot be read: all that a read of the log reads,
+    // and all that the cut-back leaves. What follows is no part of the log:
     // a last line without its line end (cut short by a power failure), NUL
     // bytes a crash left, empty lines an editor added. A line end is a LF, a
     // CRLF or a lone CR. A last line cut short that is the only one holding
@@ -280,11 +285,23 @@ private:
     // their last whole line, so that no line cut short (the power failed
     // mid-write) stays in them broken or runs into the next line; the event
     // log notes each cut line. Viewing a log leaves the files as they are.
-    void drop_incomplete_last_lines();
-    // Cuts one open log (or null) back to its whole lines; a line cut short
-    // that goes is noted, NUL bytes and empty lines go silently. A log left
-    // without a LF at its end gets one, so that what follows starts a line.
-    void drop_incomplete_last_line(QFile *log);
+    // False, after telling the user why, when the data log cannot be
+    // shortened to its whole lines: then neither log is changed.
+    bool drop_incomplete_last_lines();
+    // Cuts the open event log (or none) back to its whole lines and notes a
+    // line cut short that goes; one that cannot be shortened keeps it.
+    void drop_incomplete_last_event_line();
+    // What cut_back_to_whole_lines did.
+    enum class CutBack {
+        Kept,         // nothing went but NUL bytes and empty lines, if anything
+        LineDropped,  // a line cut short went
+        Refused,      // bytes follow the whole lines and stay: the log is as it was
+    };
+    // Cuts one open log back to its whole lines and ends it with a LF, so
+    // that what follows starts a line. Where it cannot be shortened, a log
+    // that may_keep_cut_line keeps what follows them, ended by a LF; another
+    // is refused.
+    CutBack cut_back_to_whole_lines(QFile &log, bool may_keep_cut_line);
     // True, after telling the user why, when a test must not go on in this
     // log because it is in the older format.
     static bool refuse_legacy_log(const QString &file_name);
@@ -309,7 +326,8 @@ private:
     // Empties the data log (and an overwritten event log; an event log that
     // is appended to loses a last line cut short), then writes the header.
     bool start_new_log(bool overwrite);
-    // Reads the existing log back and cuts off a last line cut short.
+    // Reads the existing log back and cuts off a last line cut short; a data
+    // log that cannot be shortened is refused.
     bool continue_existing_log();
 
 private slots:

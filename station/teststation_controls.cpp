@@ -23,10 +23,9 @@ void TestStation::on_pbStartSkip_clicked()
         if (has_open_data_log()) {
             // A loaded log goes on with a new charge section, unless no
             // reader could read it afterwards.
-            if (refuse_legacy_log(data_log->fileName()))
+            if (refuse_legacy_log(data_log->fileName()) || !drop_incomplete_last_lines())
                 break;
             disable_setup_widgets();
-            drop_incomplete_last_lines();
             switch_phase(Charging, skip);
         } else {
             start_new_test();

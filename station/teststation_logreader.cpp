@@ -4,6 +4,7 @@
 #include "settings/filenames.h"
 #include "settings/gui.h"
 #include "settings/numberparsing.h"
+#include "station/prefixdevice.h"
 #include "station/testcycle.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -36,33 +38,26 @@ bool ends_with_line_end(QIODevice &device)
     return last == "\n" || last == "\r";
 }
 
-// A line of nothing but NUL bytes (what a crash can leave) counts as empty.
-bool is_blank(const QString &line)
+// The whole lines of the log (whole_lines_size), in text mode, for a reader
+// to read from the first line on; null when they cannot be read. What
+// follows them is no part of the log, and a reader that saw it would run a
+// line ended by a lone CR (which text mode drops) into it.
+std::unique_ptr<QIODevice> whole_lines(QIODevice &log)
 {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() == 0; });
+    const qint64 whole = TestStation::whole_lines_size(log);
+    auto lines = std::make_unique<PrefixDevice>(log, whole);
+    if (whole < 0 || !lines->open(QIODevice::ReadOnly | QIODevice::Text))
+        return nullptr;
+    return lines;
 }
 
-// The next whole line of the log, line end removed; false at the end of the
-// whole lines. A last line without its line end was cut short (the power
-// failed mid-write): "...,1" of "...,1.30" must not read as a measurement.
-// Empty lines after the last line that holds something, with NUL bytes or
-// a line cut short among them, are no part of the log either; an empty line
-// before one that holds something is given to the reader, which refuses it.
+// The next line of whole_lines, line end removed; false at their end. Only
+// a log of one line cut short ends without a line end there: that line was
+// cut (the power failed mid-write), and "...,1" of "...,1.30" must not read
+// as a measurement. An empty line is given to the reader, which refuses it.
 bool read_whole_line(QTextStream &stream, QString &line)
 {
-    if (!stream.readLineInto(&line))
-        return false;
-    if (stream.atEnd())
-        return !is_blank(line) && ends_with_line_end(*stream.device());
-    if (!is_blank(line))
-        return true;
-    QString next;
-    while (stream.readLineInto(&next)) {
-        if (is_blank(next))
-            continue;
-        return !stream.atEnd() || ends_with_line_end(*stream.device());
-    }
-    return false;
+    return stream.readLineInto(&line) && (!stream.atEnd() || ends_with_line_end(*stream.device()));
 }
 
 // First line of the log, line end removed; empty when there is none.
@@ -475,16 +470,18 @@ void TestStation::on_pbLoadLog_clicked()
     refresh_display();
 }
 
-bool TestStation::load_log_file()
+bool TestStation::load_log_file(bool continuing)
 {
     const auto before = std::apply([](const auto &...values) { return std::make_tuple(values...); },
                                    logged_parameters(*this));
-    if (!read_log_file()) {
+    const bool read = read_log_file();
+    if (!read || (continuing && !drop_incomplete_last_lines())) {
         unload_test_data();
         logged_parameters(*this) = before;
         parameters_to_widgets();
         refresh_display();
-        Gui::show_error(QStringLiteral("Unable to read log file."));
+        if (!read)
+            Gui::show_error(QStringLiteral("Unable to read log file."));
         return false;
     }
     // Whatever the station writes next goes after the last line.
@@ -500,10 +497,11 @@ bool TestStation::read_log_file()
     current_cycle = nullptr;
     qDeleteAll(cycles);
     cycles.clear();
-    if (!data_log || !data_log->seek(0))
+    const std::unique_ptr<QIODevice> lines = data_log ? whole_lines(*data_log) : nullptr;
+    if (!lines)
         return false;
 
-    QTextStream stream(data_log);
+    QTextStream stream(lines.get());
     const QString first = read_first_line(stream);
     if (first == legacy_title)
         return read_legacy_log(stream);
@@ -562,9 +560,10 @@ QByteArray TestStation::raw_bytes(QIODevice &device, qint64 from, qint64 count)
 bool TestStation::is_legacy_log(const QString &file_name)
 {
     QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::unique_ptr<QIODevice> lines = file.open(QIODevice::ReadOnly) ? whole_lines(file) : nullptr;
+    if (!lines)
         return false;
-    QTextStream stream(&file);
+    QTextStream stream(lines.get());
     return read_first_line(stream) == legacy_title;
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -24,12 +25,20 @@ QString numbered_name(const QString &base, int number, const QString &extension)
     return QStringLiteral("%1 (%2)%3").arg(base, QString::number(number), extension);
 }
 
-// A lock alone does not tell which program holds the file.
-void report_in_use(const QString &file_name, bool by_station)
+// True, after telling the user who holds it, when a station of this program
+// other than station holds the log, or else locked_elsewhere() says that
+// another program does: a lock alone does not tell which program holds the
+// file, and some file systems give no locks.
+template <typename Locked>
+bool refused_in_use(const TestStation *station, const QString &file_name, Locked locked_elsewhere)
 {
+    const bool by_station = TestStation::log_open_in_station(file_name, station);
+    if (!by_station && !locked_elsewhere())
+        return false;
     const QString text = by_station ? QStringLiteral("The log file '%1' is currently in use by another station.")
                                     : QStringLiteral("The log file '%1' is currently in use by another program.");
     Gui::show_error(text.arg(QDir::toNativeSeparators(file_name)));
+    return true;
 }
 
 } // namespace
@@ -101,11 +110,8 @@ bool TestStation::log_names_refused(const LogChoice &choice)
     // Two stations writing one log would mix their tests in it, and an
     // overwrite would delete the other's live log: refuse before touching it.
     for (const QString &name : {choice.data_name, choice.event_name}) {
-        const bool by_station = log_open_in_station(name, this);
-        if (by_station || file_locked(name)) {
-            report_in_use(name, by_station);
+        if (refused_in_use(this, name, [&name] { return file_locked(name); }))
             return true;
-        }
     }
     return !choice.new_log && refuse_legacy_log(choice.data_name);
 }
@@ -127,37 +133,50 @@ bool TestStation::start_new_log(bool overwrite)
         unload_test_data();
         return false;
     }
-    drop_incomplete_last_line(event_log);
+    drop_incomplete_last_event_line();
     write_log_header();
     return true;
 }
 
 bool TestStation::continue_existing_log()
 {
-    if (!load_log_file())
+    return load_log_file(true);
+}
+
+bool TestStation::drop_incomplete_last_lines()
+{
+    // The data log first: a line cut short that stayed in it would read as a
+    // measurement once the test goes on, or make the log unreadable.
+    const CutBack data_cut = cut_back_to_whole_lines(*data_log, false);
+    if (data_cut == CutBack::Refused) {
+        Gui::show_error(QStringLiteral("The data log '%1' cannot be shortened to its last whole line, so no test "
+                                       "can go on in it. Start the test in a new log instead.")
+                            .arg(QDir::toNativeSeparators(data_log->fileName())));
         return false;
-    drop_incomplete_last_lines();
+    }
+    // The notes go after the event log's whole lines.
+    drop_incomplete_last_event_line();
+    if (data_cut == CutBack::LineDropped)
+        log_event(QStringLiteral("incomplete last line dropped from the data log"));
     return true;
 }
 
-void TestStation::drop_incomplete_last_lines()
+void TestStation::drop_incomplete_last_event_line()
 {
-    // The event log first, so that the notes go after its whole lines.
-    drop_incomplete_last_line(event_log);
-    drop_incomplete_last_line(data_log);
+    // The event log is only read, never plotted: a cut line may stay as text.
+    if (event_log && cut_back_to_whole_lines(*event_log, true) == CutBack::LineDropped)
+        log_event(QStringLiteral("incomplete last line dropped from the event log"));
 }
 
-void TestStation::drop_incomplete_last_line(QFile *log)
+TestStation::CutBack TestStation::cut_back_to_whole_lines(QFile &log, bool may_keep_cut_line)
 {
-    if (!log)
-        return;
     // The event log is open for appending only: its bytes are read through a
     // handle of their own.
-    QFile reader(log->fileName());
-    QIODevice *source = log;
-    if (!log->isReadable()) {
+    QFile reader(log.fileName());
+    QIODevice *source = &log;
+    if (!log.isReadable()) {
         if (!reader.open(QIODevice::ReadOnly))
-            return;
+            return CutBack::Kept;
         source = &reader;
     }
     const qint64 size = source->size();
@@ -165,31 +184,30 @@ void TestStation::drop_incomplete_last_line(QFile *log)
     // From the last byte kept on.
     const qint64 from = std::max<qint64>(0, whole - 1);
     const QByteArray tail = whole >= 0 ? raw_bytes(*source, from, size - from) : QByteArray();
+    if (whole < 0 || tail.size() != size - from)
+        return CutBack::Kept;
     bool line_cut = false;
-    char last = '\n';  // the log's last byte once cut back
-    if (whole >= 0 && tail.size() == size - from) {
-        if (whole > 0)
-            last = tail.at(0);
-        if (whole < size) {
+    char last = whole > 0 ? tail.at(0) : '\n';  // the log's last byte once cut back
+    if (whole < size) {
+        if (log.resize(whole)) {
             // Only NUL bytes and empty lines go without a note.
-            for (const char c : tail.mid(int(whole - from)))
-                line_cut = line_cut || (c != '\0' && c != '\r' && c != '\n');
-            if (!log->resize(whole)) {
-                line_cut = false;
-                last = tail.at(tail.size() - 1);
-            }
+            const QByteArray gone = tail.mid(int(whole - from));
+            line_cut = std::any_of(gone.begin(), gone.end(),
+                                   [](char c) { return c != '\0' && c != '\r' && c != '\n'; });
+        } else if (may_keep_cut_line) {
+            last = tail.at(tail.size() - 1);
+        } else {
+            return CutBack::Refused;
         }
     }
     // Whatever is written next goes after the last line, on a line of its
     // own: a reader that drops CR bytes (text mode) would run it into a line
     // ended by a lone CR, and a line cut short that stays is ended.
-    log->seek(log->size());
+    log.seek(log.size());
     if (last != '\n')
-        write_log_text(log, log == data_log ? data_log_failure_reported : event_log_failure_reported,
+        write_log_text(&log, &log == data_log ? data_log_failure_reported : event_log_failure_reported,
                        QStringLiteral("\n"));
-    if (line_cut)
-        log_event(log == data_log ? QStringLiteral("incomplete last line dropped from the data log")
-                                  : QStringLiteral("incomplete last line dropped from the event log"));
+    return line_cut ? CutBack::LineDropped : CutBack::Kept;
 }
 
 bool TestStation::open_log_files()
@@ -205,8 +223,7 @@ bool TestStation::open_log_files()
     // here) deletes, empties or appends to them; taken by another in the
     // moment since the check, they are left to it.
     for (QFile *log : {data_log, event_log}) {
-        if (!lock_open_file(*log)) {
-            report_in_use(log->fileName(), false);
+        if (refused_in_use(this, log->fileName(), [log] { return !lock_open_file(*log); })) {
             unload_test_data();
             return false;
         }

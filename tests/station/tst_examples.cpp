@@ -98,6 +98,40 @@ QList<CycleFigures> cycle_figures(const TestStation &station)
     return figures;
 }
 
+// Every point of every series, and the totals, of every cycle.
+void compare_figures(const QList<CycleFigures> &read, const QList<CycleFigures> &expected)
+{
+    QCOMPARE(read.size(), expected.size());
+    QVERIFY(!read.isEmpty());
+    for (int i = 0; i < read.size(); ++i) {
+        QCOMPARE(read.at(i).volts.size(), expected.at(i).volts.size());
+        QCOMPARE(read.at(i).volts, expected.at(i).volts);
+        QCOMPARE(read.at(i).amps, expected.at(i).amps);
+        QCOMPARE(read.at(i).ir, expected.at(i).ir);
+        QCOMPARE(read.at(i).amp_hours, expected.at(i).amp_hours);
+        QCOMPARE(read.at(i).watt_hours, expected.at(i).watt_hours);
+    }
+}
+
+// The example's data log through its second discharge, whose last line ends
+// in a lone CR (as an old Mac editor ends lines).
+QByteArray second_discharge_ending_in_a_lone_cr(const QByteArray &data)
+{
+    QByteArray text = data.left(data.indexOf("Charge Number:               3\n"));
+    if (text.endsWith('\n'))
+        text[text.size() - 1] = '\r';
+    return text;
+}
+
+// The setup widgets, enabled or not.
+QList<bool> setup_widgets_enabled(const TestStation &station)
+{
+    QList<bool> enabled;
+    for (const char *name : {"cbProfile", "pbDirectory", "leProfileName", "leSerialNumber"})
+        enabled << station.findChild<QWidget *>(QLatin1String(name))->isEnabled();
+    return enabled;
+}
+
 } // namespace
 
 // The sample logs in examples/ are what a newcomer loads into a Preview Only
@@ -229,6 +263,12 @@ private slots:
         QVERIFY(discharge.endsWith(",1.30\n"));
         add_cut_rows(QStringLiteral("discharge"), discharge);
         add_load_row(QStringLiteral("empty line at the end"), data_bytes + '\n');
+        // A lone CR ends a line: the line before NUL bytes or a line cut
+        // short is whole, though text mode drops the CR.
+        const QByteArray lone_cr = second_discharge_ending_in_a_lone_cr(data_bytes);
+        QVERIFY(lone_cr.endsWith(",1.30\r"));
+        QTest::newRow("discharge ending in a lone CR, NUL run") << lone_cr + QByteArray(1024, '\0') << lone_cr;
+        QTest::newRow("discharge ending in a lone CR, then a line cut short") << lone_cr + "1270.0,0.4" << lone_cr;
         // Cut between CR and LF: the CR ends the line, the number is whole.
         const QByteArray crlf_discharge = with_crlf(discharge);
         QTest::newRow("discharge with CRLF, cut between CR and LF")
@@ -251,16 +291,10 @@ private slots:
         open_and_load(station, data_copy());
         QVERIFY2(answerer.seen() == 0, qPrintable(answerer.texts.join(QStringLiteral(" / "))));
         const QList<CycleFigures> read = cycle_figures(station);
-        QCOMPARE(read.size(), expected.size());
-        QVERIFY(!read.isEmpty());
-        for (int i = 0; i < read.size(); ++i) {
-            QCOMPARE(read.at(i).volts, expected.at(i).volts);
-            QCOMPARE(read.at(i).amps, expected.at(i).amps);
-            QCOMPARE(read.at(i).ir, expected.at(i).ir);
-            QCOMPARE(read.at(i).amp_hours, expected.at(i).amp_hours);
-            QCOMPARE(read.at(i).watt_hours, expected.at(i).watt_hours);
-            // The example discharges at 1.30 A throughout.
-            for (const QPointF &point : read.at(i).amps)
+        compare_figures(read, expected);
+        // The example discharges at 1.30 A throughout.
+        for (const CycleFigures &figures : read) {
+            for (const QPointF &point : figures.amps)
                 QCOMPARE(point.y(), 1.30);
         }
         QCOMPARE(test_file_content(data_copy()), text);
@@ -269,9 +303,10 @@ private slots:
     // Continuing the test (Append at Start, or Start on a loaded log) cuts
     // each log back to its last whole line first and notes a cut line in the
     // event log, so that no broken line stays between whole ones. A line with
-    // its own line end stays, and so does one that cannot be cut off (the
-    // file refuses to be shortened, or the line is all the log holds): the
-    // test goes on after a LF.
+    // its own line end stays, and so does one that cannot be cut off (an
+    // event log that refuses to be shortened, or the line is all the log
+    // holds): the test goes on after a LF. The station then shows what a
+    // reload of the log reads.
     void continuing_cuts_the_logs_back_to_their_whole_lines_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -303,10 +338,9 @@ private slots:
         const QByteArray events_cr = QByteArray(event_bytes).replace('\n', '\r');
         const QByteArray data_cut_crlf = data_crlf.left(data_crlf.size() - 1);
         const QByteArray events_cut_crlf = events_crlf.left(events_crlf.size() - 1);
-        // The last data line cut after its comma still reads as a charge line.
-        const QByteArray data_cut = data_bytes.left(data_bytes.lastIndexOf(',') + 2);
         const QByteArray events_cut = event_bytes.left(event_bytes.size() - 30);
         const QByteArray first_event = event_bytes.left(30);
+        const QByteArray lone_cr = second_discharge_ending_in_a_lone_cr(data_bytes);
         for (const bool append : {true, false}) {
             const QString way = append ? QStringLiteral("append") : QStringLiteral("load and start");
             const int from = last_two_lines_start(data_bytes);
@@ -341,8 +375,17 @@ private slots:
                 << events_cut_crlf + '\n';
             QTest::newRow(qPrintable(way + QStringLiteral(", event log of one line cut short")))
                 << data_bytes << first_event << append << false << data_bytes << first_event + '\n';
-            QTest::newRow(qPrintable(way + QStringLiteral(", both cut, unshrinkable")))
-                << data_cut << events_cut << append << true << data_cut + '\n' << events_cut + '\n';
+            QTest::newRow(qPrintable(way + QStringLiteral(", event log cut, unshrinkable")))
+                << data_bytes << events_cut << append << true << data_bytes << events_cut + '\n';
+            // Nothing to cut off: a LF is all the data log takes.
+            QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, unshrinkable")))
+                << lone_cr << event_bytes << append << true << lone_cr + '\n' << event_bytes;
+            QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, NUL run")))
+                << lone_cr + QByteArray(1024, '\0') << event_bytes << append << false << lone_cr + '\n'
+                << event_bytes;
+            QTest::newRow(qPrintable(way + QStringLiteral(", data log ending in a lone CR, then a line cut short")))
+                << lone_cr + "1270.0,0.4" << event_bytes << append << false << lone_cr + '\n'
+                << event_bytes + "2026-03-03 08:00:00 incomplete last line dropped from the data log\n";
         }
     }
 
@@ -394,9 +437,99 @@ private slots:
         const QByteArray reason = append ? "User clicked 'Start'." : "User clicked 'Skip'";
         QCOMPARE(test_file_content(event_copy()),
                  events_kept + "2026-03-03 08:00:00 Switching to phase Charging because " + reason + '\n');
-        // And the log reads back whole, with the new section.
-        QVERIFY(station.read_log_file());
-        QCOMPARE(station.cycles.size(), 2);
+        // And the log reads back whole, with the new section: every point
+        // the station shows, and no other.
+        const QList<CycleFigures> shown = cycle_figures(station);
+        QCOMPARE(shown.size(), 2);
+        station.unload_test_data();
+        open_and_load(station, data_copy());
+        QCOMPARE(answerer.seen(), 0);
+        compare_figures(cycle_figures(station), shown);
+    }
+
+    // A data log that cannot be shortened (here a sealed memory file) keeps
+    // any line cut short, which would read as a measurement, or not read at
+    // all, once the test went on in it: the test does not go on, and neither
+    // log changes, not even by a note. Append unloads the station as a log
+    // that does not read does; Start on a loaded log leaves it loaded.
+    void continuing_a_data_log_that_cannot_be_shortened_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("append");  // else Load Log, then Start
+        const QByteArray discharge = through_line(data_bytes, "840.0,0.303,");
+        QVERIFY(discharge.endsWith(",1.30\n"));
+        const QByteArray lone_cr = second_discharge_ending_in_a_lone_cr(data_bytes);
+        for (const bool append : {true, false}) {
+            const QString way = append ? QStringLiteral("append") : QStringLiteral("load and start");
+            const int from = data_bytes.lastIndexOf('\n', data_bytes.size() - 2) + 1;
+            for (int at = from + 1; at < data_bytes.size(); ++at)
+                QTest::newRow(qPrintable(QStringLiteral("%1, cut at %2").arg(way).arg(at)))
+                    << data_bytes.left(at) << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", current cut to 1 A")))
+                << discharge.left(discharge.size() - 4) << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", NUL run")))
+                << data_bytes + QByteArray(700, '\0') << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", empty line at the end"))) << data_bytes + '\n' << append;
+            QTest::newRow(qPrintable(way + QStringLiteral(", lone CR, then a line cut short")))
+                << lone_cr + "1270.0,0.4" << append;
+        }
+    }
+
+    void continuing_a_data_log_that_cannot_be_shortened_is_refused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, append);
+        Clock::set(QDateTime(QDate(2026, 3, 3), QTime(8, 0, 0)));
+        const UnshrinkableFile data_file(data_copy(), data);
+        if (!data_file.ok())
+            QSKIP("no file here refuses to be shortened");
+        // An event log that could be cut back, and is not.
+        const QByteArray events = event_bytes.left(event_bytes.size() - 30);
+        QVERIFY(write_test_file(event_copy(), events));
+        const QString refusal = QStringLiteral("The data log '%1' cannot be shortened to its last whole line, so no "
+                                               "test can go on in it. Start the test in a new log instead.")
+                                    .arg(QDir::toNativeSeparators(data_copy()));
+
+        TestStation &station = *reused;
+        ModalAnswerer answerer;
+        if (append) {
+            station.profile_name = QStringLiteral("LiPo 6S 1300");
+            station.serial_number = QStringLiteral("SN0417");
+            station.serial_number_edited = true;
+            station.low_voltage_cutoff = 5.5;  // the log names 21
+            int dialogs = 0;
+            answerer.dialog_handler = [&dialogs](QWidget *modal) {
+                ++dialogs;
+                QVERIFY(choose_log_option(modal, PreexistingLogFileDialog::Append));
+            };
+            QVERIFY(QMetaObject::invokeMethod(&station, "on_pbStartSkip_clicked"));
+            QCOMPARE(dialogs, 1);
+            QCOMPARE(answerer.texts, (QStringList{refusal, QStringLiteral("Unable to create log file.")}));
+            QCOMPARE(answerer.titles, (QStringList{QStringLiteral("Error"), QStringLiteral("Error")}));
+            QVERIFY(!station.data_log);
+            QVERIFY(!station.event_log);
+            QVERIFY(station.cycles.isEmpty());
+            // The station's own values, as before the log was read.
+            QCOMPARE(station.serial_number, QStringLiteral("SN0417"));
+            QVERIFY(station.serial_number_edited);
+            QCOMPARE(station.low_voltage_cutoff, 5.5);
+        } else {
+            load(station, data_copy(), answerer);
+            QCOMPARE(answerer.seen(), 0);
+            const QList<CycleFigures> loaded = cycle_figures(station);
+            const QList<bool> widgets = setup_widgets_enabled(station);
+            QVERIFY(QMetaObject::invokeMethod(&station, "on_pbStartSkip_clicked"));
+            QCOMPARE(answerer.texts, QStringList{refusal});
+            QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
+            // Still loaded and viewable, as before Start.
+            QVERIFY(station.data_log && station.data_log->isOpen());
+            QVERIFY(station.event_log && station.event_log->isOpen());
+            compare_figures(cycle_figures(station), loaded);
+            QCOMPARE(setup_widgets_enabled(station), widgets);
+        }
+        QCOMPARE(station.phase(), int(TestStation::ConfigureTest));
+        QCOMPARE(test_file_content(data_copy()), data);
+        QCOMPARE(test_file_content(event_copy()), events);
     }
 
     // What the example's stations counted live: each line's voltage and

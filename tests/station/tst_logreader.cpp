@@ -4,6 +4,7 @@
 
 #include "device/kelvane.h"
 
+#include "support/fsfaults.h"
 #include "support/localzone.h"
 #include "support/modalanswerer.h"
 #include "support/stationenvironment.h"
@@ -166,6 +167,7 @@ private slots:
 
     void cleanup()
     {
+        clear_file_system_faults();
         station.reset();
         QLocale::setDefault(QLocale::c());
         Clock::reset();
@@ -712,6 +714,51 @@ private slots:
         QCOMPARE(answerer.texts.size(), 4);
         QCOMPARE(station->data_log->fileName(), free);
         QCOMPARE(station->cycles.size(), 1);
+    }
+
+    // A copy of a log under another extension has the same event log: while
+    // another station runs a test on the original, Load Log of the copy
+    // refuses that event log as held by the station, also where the file
+    // system gives no locks, and both logs stay as they are.
+    void load_log_of_a_copy_whose_event_log_another_station_holds_data()
+    {
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<int>("flock_error");
+        for (const char *copy : {"A_1.dat", "A_1.CSV"}) {
+            QTest::addRow("%s, file-system locks", copy) << copy << 0;
+            QTest::addRow("%s, no file-system locks", copy) << copy << ENOLCK;
+        }
+    }
+
+    void load_log_of_a_copy_whose_event_log_another_station_holds()
+    {
+        QFETCH(QString, copy);
+        QFETCH(int, flock_error);
+        set_flock_error(flock_error);
+        Clock::set(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0)));
+        const QByteArray log = two_cycle_log().toUtf8();
+        const QByteArray events = "2026-03-01 11:00:00 Switching to phase Charging because User clicked 'Start'.\n";
+        const QString event_name = path(QStringLiteral("A_1.txt"));
+        QVERIFY(write_test_file(path(QStringLiteral("A_1.csv")), log));
+        QVERIFY(write_test_file(path(copy), log));
+        QVERIFY(write_test_file(event_name, events));
+        TestStation other(nullptr, nullptr);
+        other.data_log = new QFile(path(QStringLiteral("A_1.csv")));
+        other.event_log = new QFile(event_name);
+        QVERIFY(other.open_log_files());
+
+        ModalAnswerer answerer;
+        load_log(answerer, *station, {path(copy)});
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("The log file '%1' is currently in use by another station.")
+                                                 .arg(QDir::toNativeSeparators(event_name))});
+        QCOMPARE(answerer.titles, QStringList{QStringLiteral("Error")});
+        QVERIFY(!station->data_log);
+        QVERIFY(!station->event_log);
+        QVERIFY(station->cycles.isEmpty());
+        QCOMPARE(test_file_content(path(copy)), log);
+        // The other station's test writes on into its event log alone.
+        other.log_event(QStringLiteral("next"));
+        QCOMPARE(test_file_content(event_name), events + "2026-03-01 12:00:00 next\n");
     }
 
     void load_log_without_an_extension_data()

@@ -327,12 +327,14 @@ private slots:
     }
 
     // A log another station has open is neither appended to nor deleted:
-    // the refusal names the file and comes before any file is touched.
+    // the refusal names the file and comes before any file is touched. The
+    // files opened without the look first are refused too, naming the
+    // station as their holder.
     void logs_open_in_another_station_are_refused_data()
     {
         QTest::addColumn<QString>("other_data");
         QTest::addColumn<QString>("other_events");
-        QTest::addColumn<char>("letter");
+        QTest::addColumn<char>("letter");  // 'F': the files opened without the look first
         QTest::addColumn<QString>("refused");  // empty: the start goes ahead
         QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
         struct Row
@@ -361,6 +363,10 @@ private slots:
              "link/Pack A_SN7.csv"},
             {"own folder linked, overwrite", "Pack A_SN7.csv", "Pack A_SN7.txt", PreexistingLogFileDialog::Overwrite,
              "link/Pack A_SN7.csv"},
+            {"open", "Pack A_SN7.csv", "Pack A_SN7.txt", 'F', "Pack A_SN7.csv"},
+            {"open, event log alone", "Other.csv", "Pack A_SN7.txt", 'F', "Pack A_SN7.txt"},
+            {"open, own folder linked", "Pack A_SN7.csv", "Pack A_SN7.txt", 'F', "link/Pack A_SN7.csv"},
+            {"open, event log alone, own folder linked", "Other.csv", "Pack A_SN7.txt", 'F', "link/Pack A_SN7.txt"},
         };
         // Where the file system gives no locks, the names alone must tell.
         for (const int flock_error : {0, ENOLCK}) {
@@ -390,9 +396,16 @@ private slots:
         other.event_log = new QFile(file(other_events));
         QVERIFY(other.open_log_files());
         const QStringList before = files_in_directory();
-        choose(letter);
-
-        const bool started = station->begin_log();
+        bool started = false;
+        if (letter == 'F') {
+            const QDir folder(station->log_directory);
+            station->data_log = new QFile(folder.filePath(QStringLiteral("Pack A_SN7.csv")));
+            station->event_log = new QFile(folder.filePath(QStringLiteral("Pack A_SN7.txt")));
+            started = station->open_log_files();
+        } else {
+            choose(letter);
+            started = station->begin_log();
+        }
         QCOMPARE(started, refused.isEmpty());
         QVERIFY(other.data_log && other.data_log->isOpen());
         QCOMPARE(test_file_content(csv()), old_log);
