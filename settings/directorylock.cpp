@@ -278,18 +278,11 @@ DirectoryLock::Result DirectoryLock::lock()
         return Taken;
     bool took_over = false;
     for (int waits = 0, tries = 0; waits < max_waits && tries < 4 * max_waits; ++tries) {
-        const Made made = create(name, fd);
+        const Made made = make(name, fd, took_over);
         if (made == Made::Failed)
             return CannotBeMade;
-        if (made == Made::Created) {
-            if (!took_over || still_mine(name))
-                return Taken;
-            // Another copy removed ours and put its own there: it is that
-            // copy's now, and stays.
-            ::close(fd);
-            fd = -1;
-            continue;
-        }
+        if (made == Made::Created)
+            return Taken;
         Look look;
         look_at(name, false, look);
         if (look.holder == Holder::Running)
@@ -316,19 +309,14 @@ DirectoryLock::Result DirectoryLock::lock()
         Look again;
         look_at(name, false, again);
         const bool removed = again.holder == Holder::Ended && remove_if_same(name, again.fd);
-        const Made replaced = removed ? create(name, fd) : Made::Exists;
+        const Made replaced = removed ? make(name, fd, true) : Made::Exists;
         release(guard_name, guard_fd);
         if (replaced == Made::Failed)
             return CannotBeMade;
         // From the first removal on, every file made here is read back.
         took_over = took_over || removed;
-        if (replaced == Made::Created) {
-            if (still_mine(name))
-                return Taken;
-            ::close(fd);
-            fd = -1;
-            continue;
-        }
+        if (replaced == Made::Created)
+            return Taken;
         if (again.holder == Holder::Running)
             return HeldByRunningCopy;
     }
@@ -359,20 +347,27 @@ DirectoryLock::Made DirectoryLock::create(const QString &path, int &made_fd) con
     return Made::Created;
 }
 
+DirectoryLock::Made DirectoryLock::make(const QString &path, int &made_fd, bool took_over)
+{
+    const Made made = create(path, made_fd);
+    if (made != Made::Created || !took_over || still_mine(path))
+        return made;
+    // Another copy removed ours and put its own there: it is that copy's
+    // now, and stays.
+    ::close(made_fd);
+    made_fd = -1;
+    return Made::Exists;
+}
+
 DirectoryLock::Guard DirectoryLock::take_guard(int &guard_fd)
 {
     bool took_over = false;
     for (int tries = 0; tries < 8; ++tries) {
-        const Made made = create(guard_name, guard_fd);
+        const Made made = make(guard_name, guard_fd, took_over);
         if (made == Made::Failed)
             return Guard::Failed;
-        if (made == Made::Created) {
-            if (!took_over || still_mine(guard_name))
-                return Guard::Taken;
-            ::close(guard_fd);
-            guard_fd = -1;
-            return Guard::Busy;
-        }
+        if (made == Made::Created)
+            return Guard::Taken;
         Look look;
         look_at(guard_name, true, look);
         if (look.holder == Holder::Running || look.holder == Holder::Writing)

@@ -59,6 +59,9 @@ private:
     enum class Guard { Taken, Busy, Failed };
 
     Made create(const QString &path, int &fd) const;
+    // create, and after a takeover (took_over) the read-back: a file that
+    // another copy has replaced since counts as its, Exists.
+    Made make(const QString &path, int &fd, bool took_over);
     Guard take_guard(int &guard_fd);
     // Removes the file that the open fd was looked at through, if the name
     // still leads to it.

@@ -55,14 +55,17 @@ int open_with(const char *name, const char *path, int flags, va_list arguments)
 }
 
 // A removal on a slow share: the name stays until the server has done it.
+// errno is left as it was.
 void delay_unlink()
 {
     const int ms = fault_value("BT_FAULT_UNLINK_DELAY_MS");
     if (ms <= 0)
         return;
+    const int saved = errno;
     timespec delay {ms / 1000, long(ms % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }
+    errno = saved;
 }
 
 } // namespace
@@ -80,17 +83,13 @@ int flock(int fd, int operation)
 
 int unlink(const char *path)
 {
-    const int saved = errno;
     delay_unlink();
-    errno = saved;
     return next<int (*)(const char *)>("unlink")(path);
 }
 
 int unlinkat(int dirfd, const char *path, int flags)
 {
-    const int saved = errno;
     delay_unlink();
-    errno = saved;
     return next<int (*)(int, const char *, int)>("unlinkat")(dirfd, path, flags);
 }
 

@@ -69,31 +69,26 @@ int XServer::run(const QString &program, const QStringList &arguments, int timeo
     tool_environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
     tool.setProcessEnvironment(tool_environment);
     tool.start(program, arguments);
-    const QString command = (QStringList{program} + arguments).join(QLatin1Char(' '));
-    if (!tool.waitForStarted(timeout_ms)) {
-        tool_failure = command + QStringLiteral(": did not start: ") + tool.errorString();
+    const auto failed = [&](const QString &how) {
+        tool_failure = QStringLiteral("%1: %2; its standard error: %3")
+                           .arg((QStringList{program} + arguments).join(QLatin1Char(' ')), how,
+                                QString::fromLocal8Bit(tool.readAllStandardError()));
         return -1;
-    }
+    };
+    if (!tool.waitForStarted(timeout_ms))
+        return failed(QStringLiteral("did not start: ") + tool.errorString());
     if (!tool.waitForFinished(timeout_ms)) {
         tool.kill();
         tool.waitForFinished(1000);
-        tool_failure = QStringLiteral("%1: killed after %2 ms; its standard error: %3")
-                           .arg(command)
-                           .arg(timeout_ms)
-                           .arg(QString::fromLocal8Bit(tool.readAllStandardError()));
-        return -1;
+        return failed(QStringLiteral("killed after %1 ms").arg(timeout_ms));
     }
     if (out)
         *out = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    const int code = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    if (code != 0)
-        tool_failure = QStringLiteral("%1: %2 %3; its standard error: %4")
-                           .arg(command,
-                                tool.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited with")
-                                                                          : QStringLiteral("crashed, code"))
-                           .arg(tool.exitCode())
-                           .arg(QString::fromLocal8Bit(tool.readAllStandardError()));
-    return code;
+    if (tool.exitStatus() != QProcess::NormalExit)
+        return failed(QStringLiteral("crashed"));
+    if (tool.exitCode() != 0)
+        failed(QStringLiteral("exited with %1").arg(tool.exitCode()));
+    return tool.exitCode();
 }
 
 QString XServer::server_state()
