@@ -10,11 +10,9 @@
 #include <QSysInfo>
 #include <QThread>
 #include <algorithm>
-#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,17 +20,6 @@
 #endif
 
 namespace {
-
-// Waits are counted in sleeps of this length, not read off a clock, so that
-// a pinned test clock cannot make them endless.
-constexpr int wait_step_ms = 20;
-constexpr int max_waits = 250;  // 5 s
-// The least pause before a taken-over file is read back; a slow share makes
-// it longer.
-constexpr qint64 min_pause_ms = 500;
-// A guard is held for a moment only: one left without its contents this long
-// was left by a copy cut off while making it.
-constexpr qint64 old_guard_ms = 3600 * 1000;
 
 QString program_name()
 {
@@ -47,6 +34,16 @@ QString program_name()
 }
 
 #ifdef Q_OS_UNIX
+
+// Waits are counted in sleeps of this length, not read off a clock, so that
+// a pinned test clock cannot make them endless.
+constexpr int wait_step_ms = 20;
+constexpr int max_waits = 250;  // 5 s
+// How long a new file waits for its own flock while others look at it.
+constexpr int flock_waits = 50;
+// The least time a guard must stand before it counts as held; a slow share
+// makes it longer.
+constexpr qint64 min_pause_ms = 1000;
 
 // What a lock file records.
 struct LockInfo
@@ -96,76 +93,46 @@ bool of_an_earlier_boot(const LockInfo &info)
     return !info.boot_id.isEmpty() && !boot.isEmpty() && info.boot_id != boot;
 }
 
-// Whether the number names a process that could be a copy of a program: not
-// when there is none, when it has ended and waits to be collected, or when
-// it is a kernel thread. What cannot be read counts as a program.
-bool runs_a_program(qint64 pid)
-{
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return false;
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-        return false;
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = status.readAll();
-    // The fields after the program's name, which may hold anything, ")" too.
-    const int name_end = stat.lastIndexOf(')');
-    if (name_end < 0)
-        return true;
-    const QList<QByteArray> fields = stat.mid(name_end + 2).split(' ');
-    if (fields.size() < 7)
-        return true;
-    const char state = fields.at(0).isEmpty() ? '\0' : fields.at(0).at(0);
-    if (state == 'Z' || state == 'X')
-        return false;
-    constexpr quint64 kernel_thread_flag = 0x00200000;  // PF_KTHREAD
-    bool number = false;
-    const quint64 flags = fields.at(6).toULongLong(&number);
-    return !(number && (flags & kernel_thread_flag));
-}
+enum class Flock { Taken, Held, Missing };
 
-// Judged without a file-system lock, from what the lock records and what its
-// number is now.
-bool copy_has_ended(const LockInfo &info)
-{
-    return of_an_earlier_boot(info) || info.pid == QCoreApplication::applicationPid() || !runs_a_program(info.pid);
-}
-
-int flock_retrying(int fd, int operation)
+// Tries the exclusive flock once, without waiting.
+Flock take_flock(int fd)
 {
     int result;
     do
-        result = ::flock(fd, operation);
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    return result;
+    if (result == 0)
+        return Flock::Taken;
+    // Anything but "held" is a file system that gives no such lock: ENOLCK,
+    // EOPNOTSUPP, EINVAL, or EBADF from a share that wants write access.
+    return errno == EWOULDBLOCK ? Flock::Held : Flock::Missing;
 }
 
-enum class Holder { Running, Ended, Writing, Vanished };
-
-// A look at an existing lock file, with the descriptor it was read through,
-// so that only that very file is removed.
-struct Look
+// Closes the descriptor it holds unless taken from it.
+struct OpenFile
 {
-    Holder holder = Holder::Running;
-    int fd = -1;
+    int fd;
 
-    Look() = default;
-    Look(const Look &) = delete;
-    Look &operator=(const Look &) = delete;
-    ~Look()
+    explicit OpenFile(int descriptor = -1) : fd(descriptor) {}
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile() { close(); }
+    void close()
     {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
 };
 
+// The file from its start, whatever has been read through the descriptor.
 QByteArray read_all(int fd)
 {
     QByteArray text;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, off_t(text.size()));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0 || text.size() > 65536)
@@ -174,58 +141,11 @@ QByteArray read_all(int fd)
     }
 }
 
-QByteArray file_contents(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return QByteArray();
-    const QByteArray text = read_all(fd);
-    ::close(fd);
-    return text;
-}
-
-void look_at(const QString &path, bool guard, Look &look)
-{
-    look.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (look.fd < 0) {
-        // Unreadable is no sign that its copy has ended.
-        look.holder = errno == ENOENT ? Holder::Vanished : Holder::Running;
-        return;
-    }
-    const LockInfo info = parse(read_all(look.fd));
-    if (!info.complete) {
-        // Its maker takes the flock before it writes, so no flock is tried
-        // here: a look at that moment would keep it from the maker.
-        struct stat status {};
-        const bool old = guard && ::fstat(look.fd, &status) == 0
-                         && qAbs(QDateTime::fromSecsSinceEpoch(status.st_mtime).msecsTo(Clock::now())) > old_guard_ms;
-        look.holder = old ? Holder::Ended : Holder::Writing;
-        return;
-    }
-    // A shared lock sees the holder's exclusive one, and two looks at once do
-    // not take each other for a holder.
-    bool nobody_holds_it = false;
-    if (flock_retrying(look.fd, LOCK_SH | LOCK_NB) == 0) {
-        flock_retrying(look.fd, LOCK_UN);
-        nobody_holds_it = true;
-    } else if (errno == EWOULDBLOCK) {
-        look.holder = Holder::Running;
-        return;
-    }
-    // A share may give flock locks that only this computer sees.
-    if (!from_this_machine(info))
-        look.holder = Holder::Running;
-    else if (nobody_holds_it)
-        look.holder = Holder::Ended;
-    else
-        look.holder = copy_has_ended(info) ? Holder::Ended : Holder::Running;
-}
-
 bool write_all(int fd, const QByteArray &text)
 {
     qint64 written = 0;
     while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        const ssize_t count = ::pwrite(fd, text.constData() + written, size_t(text.size() - written), off_t(written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -233,6 +153,25 @@ bool write_all(int fd, const QByteArray &text)
         written += count;
     }
     return true;
+}
+
+bool same_file(const QByteArray &path, int fd)
+{
+    FileId named;
+    FileId open;
+    return file_id(path, named) && file_id(fd, open) && named == open;
+}
+
+// An existing file, opened for writing where it may be: a share may give
+// flock only then, and a stale lock is written over where it stands.
+int open_existing(const QByteArray &path, bool &writable)
+{
+    writable = true;
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+        return fd;
+    writable = false;
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 void wait_a_step()
@@ -245,7 +184,9 @@ void wait_a_step()
 } // namespace
 
 DirectoryLock::DirectoryLock(const QString &file_name)
-    : name(file_name), guard_name(file_name + QStringLiteral(".rmlock")), own_contents(contents())
+    : name(file_name), native_name(QFile::encodeName(file_name)), guard_name(native_name + ".rmlock"),
+      base_name(QFile::encodeName(QFileInfo(file_name).fileName())), guard_base_name(base_name + ".rmlock"),
+      own_contents(contents())
 {
 }
 
@@ -276,137 +217,251 @@ DirectoryLock::Result DirectoryLock::lock()
 {
     if (fd >= 0)
         return Taken;
-    bool took_over = false;
     for (int waits = 0, tries = 0; waits < max_waits && tries < 4 * max_waits; ++tries) {
-        const Made made = make(name, fd, took_over);
-        if (made == Made::Failed)
-            return CannotBeMade;
-        if (made == Made::Created)
+        switch (try_once()) {
+        case Step::Taken:
+            clear_stale_guard();
             return Taken;
-        Look look;
-        look_at(name, false, look);
-        if (look.holder == Holder::Running)
+        case Step::Held:
             return HeldByRunningCopy;
-        if (look.holder == Holder::Writing) {
+        case Step::CannotBeMade:
+            return CannotBeMade;
+        case Step::Wait:
             wait_a_step();
             ++waits;
-            continue;
+            break;
+        case Step::Again:
+            break;
         }
-        if (look.holder == Holder::Vanished)
-            continue;
-
-        int guard_fd = -1;
-        const Guard guard = take_guard(guard_fd);
-        if (guard == Guard::Failed)
-            return HeldByRunningCopy;
-        if (guard == Guard::Busy) {
-            wait_a_step();
-            ++waits;
-            continue;
-        }
-        // Under the guard no other copy removes the lock: look again, and
-        // make ours in its place before the guard goes.
-        Look again;
-        look_at(name, false, again);
-        const bool removed = again.holder == Holder::Ended && remove_if_same(name, again.fd);
-        const Made replaced = removed ? make(name, fd, true) : Made::Exists;
-        release(guard_name, guard_fd);
-        if (replaced == Made::Failed)
-            return CannotBeMade;
-        // From the first removal on, every file made here is read back.
-        took_over = took_over || removed;
-        if (replaced == Made::Created)
-            return Taken;
-        if (again.holder == Holder::Running)
-            return HeldByRunningCopy;
     }
     return HeldByRunningCopy;
 }
 
 void DirectoryLock::unlock()
 {
-    release(name, fd);
+    release(native_name, fd);
 }
 
-DirectoryLock::Made DirectoryLock::create(const QString &path, int &made_fd) const
+// What the lines and this computer's processes say of the copy that made the
+// file.
+DirectoryLock::Holder DirectoryLock::judge(const QByteArray &text, const FileId &file, const QByteArray &file_name)
 {
-    made_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (made_fd < 0)
-        return errno == EEXIST ? Made::Exists : Made::Failed;
-    // Before the contents, so that a look that finds them complete also finds
-    // the flock. Where the file system gives none, the contents alone speak.
-    for (int waits = 0; flock_retrying(made_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waits < 50;
-         ++waits)
-        wait_a_step();
-    if (!write_all(made_fd, own_contents)) {
-        ::unlink(QFile::encodeName(path).constData());
-        ::close(made_fd);
-        made_fd = -1;
-        return Made::Failed;
+    const LockInfo info = parse(text);
+    if (!info.complete) {
+        // Still being written, or its maker was cut off (a kill, or a power
+        // cut before the file system wrote its contents): only a process
+        // that writes it now tells which.
+        return another_process_writes(file, file_name) ? Holder::Writing : Holder::Ended;
     }
-    return Made::Created;
+    // Another computer's processes are not to be seen from here.
+    if (!from_this_machine(info))
+        return Holder::Running;
+    if (of_an_earlier_boot(info) || info.pid == QCoreApplication::applicationPid())
+        return Holder::Ended;
+    // A running copy holds its file open; a program that has the number
+    // since does not.
+    if (!runs_a_program(info.pid))
+        return Holder::Ended;
+    return process_holds(info.pid, file, file_name, false) == Holding::DoesNotHold ? Holder::Ended : Holder::Running;
 }
 
-DirectoryLock::Made DirectoryLock::make(const QString &path, int &made_fd, bool took_over)
+// The file is not kept open while its maker is looked for, so that other
+// copies looking at once do not take this one for a writer.
+DirectoryLock::Seen DirectoryLock::look_at(const QByteArray &path, const QByteArray &file_name)
 {
-    const Made made = create(path, made_fd);
-    if (made != Made::Created || !took_over || still_mine(path))
-        return made;
-    // Another copy removed ours and put its own there: it is that copy's
-    // now, and stays.
-    ::close(made_fd);
-    made_fd = -1;
-    return Made::Exists;
+    Seen seen;
+    OpenFile file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0) {
+        // Unreadable is no sign that its copy has ended.
+        seen.holder = errno == ENOENT ? Holder::Vanished : Holder::Running;
+        return seen;
+    }
+    seen.text = read_all(file.fd);
+    const bool known = file_id(file.fd, seen.id);
+    file.close();
+    seen.holder = known ? judge(seen.text, seen.id, file_name) : Holder::Running;
+    return seen;
+}
+
+DirectoryLock::Step DirectoryLock::step_for(Holder holder)
+{
+    switch (holder) {
+    case Holder::Running:
+        return Step::Held;
+    case Holder::Writing:
+        return Step::Wait;
+    case Holder::Vanished:
+    case Holder::Ended:
+        break;
+    }
+    return Step::Again;
+}
+
+DirectoryLock::Step DirectoryLock::try_once()
+{
+    const int made = ::open(native_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made >= 0)
+        return settle_new(made);
+    if (errno != EEXIST)
+        return Step::CannotBeMade;
+    bool writable = true;
+    OpenFile file(open_existing(native_name, writable));
+    if (file.fd < 0)
+        return errno == ENOENT ? Step::Again : Step::Held;
+    switch (take_flock(file.fd)) {
+    case Flock::Held:
+        // Its copy holds it, or a copy that is writing it or taking it over:
+        // complete lines are a running copy's.
+        return parse(read_all(file.fd)).complete ? Step::Held : Step::Wait;
+    case Flock::Missing:
+        file.close();
+        return take_over_guarded();
+    case Flock::Taken:
+        break;
+    }
+    // Under its flock no other copy takes it over meanwhile, and nobody but
+    // its copy removes it; it must still be the file of that name.
+    FileId id;
+    if (!same_file(native_name, file.fd) || !file_id(file.fd, id))
+        return Step::Again;
+    const Holder holder = judge(read_all(file.fd), id, base_name);
+    return holder == Holder::Ended ? write_over(file.fd, writable, id) : step_for(holder);
+}
+
+DirectoryLock::Step DirectoryLock::settle_new(int made_fd)
+{
+    OpenFile file(made_fd);
+    // The flock before the lines: a copy that finds the file empty and its
+    // flock free, where it cannot see this one writing (from another
+    // computer), takes it over. Copies looking at it hold it a moment only.
+    Flock flock = take_flock(file.fd);
+    for (int waits = 0; flock == Flock::Held && waits < flock_waits; ++waits) {
+        wait_a_step();
+        flock = take_flock(file.fd);
+    }
+    if (flock == Flock::Held)
+        return Step::Again;
+    if (!write_all(file.fd, own_contents)) {
+        if (same_file(native_name, file.fd))
+            ::unlink(native_name.constData());
+        return Step::CannotBeMade;
+    }
+    fd = file.fd;
+    file.fd = -1;
+    return Step::Taken;
+}
+
+DirectoryLock::Step DirectoryLock::take_over_guarded()
+{
+    // Judged first without the guard, which costs a pause: most locks met
+    // here are a running copy's.
+    const Seen seen = look_at(native_name, base_name);
+    if (seen.holder != Holder::Ended)
+        return step_for(seen.holder);
+    int guard_fd = -1;
+    switch (take_guard(guard_fd)) {
+    case Guard::Failed:
+        return Step::Held;
+    case Guard::Busy:
+        return Step::Wait;
+    case Guard::Taken:
+        break;
+    }
+    // Under the guard no other copy writes over the lock: judged again, and
+    // still the file with the lines judged, it is written over.
+    const Seen again = look_at(native_name, base_name);
+    Step step = step_for(again.holder);
+    if (again.holder == Holder::Ended) {
+        bool writable = true;
+        OpenFile file(open_existing(native_name, writable));
+        FileId id;
+        if (file.fd >= 0 && file_id(file.fd, id) && id == again.id && read_all(file.fd) == again.text)
+            step = write_over(file.fd, writable, id);
+    }
+    release(guard_name, guard_fd);
+    return step;
+}
+
+DirectoryLock::Step DirectoryLock::write_over(int &stale_fd, bool writable, const FileId &stale)
+{
+    if (!writable) {
+        // Another user's, which this one may not write: removed while no
+        // other copy may take it over, and made anew.
+        remove_if_same(native_name, stale);
+        return Step::Again;
+    }
+    if (::ftruncate(stale_fd, 0) != 0 || !write_all(stale_fd, own_contents))
+        return Step::CannotBeMade;
+    if (!same_file(native_name, stale_fd))
+        return Step::Again;
+    fd = stale_fd;
+    stale_fd = -1;
+    return Step::Taken;
 }
 
 DirectoryLock::Guard DirectoryLock::take_guard(int &guard_fd)
 {
-    bool took_over = false;
     for (int tries = 0; tries < 8; ++tries) {
-        const Made made = make(guard_name, guard_fd, took_over);
-        if (made == Made::Failed)
-            return Guard::Failed;
-        if (made == Made::Created)
-            return Guard::Taken;
-        Look look;
-        look_at(guard_name, true, look);
-        if (look.holder == Holder::Running || look.holder == Holder::Writing)
+        guard_fd = ::open(guard_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (guard_fd >= 0) {
+            if (!write_all(guard_fd, own_contents)) {
+                if (same_file(guard_name, guard_fd))
+                    ::unlink(guard_name.constData());
+                ::close(guard_fd);
+                guard_fd = -1;
+                return Guard::Failed;
+            }
+            // A removal of a stale guard that another copy asked for before
+            // this one was made may land on it still: held only once it has
+            // outlasted that.
+            if (still_there(guard_name, guard_fd))
+                return Guard::Taken;
+            ::close(guard_fd);
+            guard_fd = -1;
             return Guard::Busy;
-        if (look.holder == Holder::Ended)
-            took_over = remove_if_same(guard_name, look.fd) || took_over;
+        }
+        if (errno != EEXIST)
+            return Guard::Failed;
+        const Seen seen = look_at(guard_name, guard_base_name);
+        if (seen.holder == Holder::Running || seen.holder == Holder::Writing)
+            return Guard::Busy;
+        if (seen.holder == Holder::Ended)
+            remove_if_same(guard_name, seen.id);
     }
     return Guard::Busy;
 }
 
-bool DirectoryLock::remove_if_same(const QString &path, int looked_fd)
+void DirectoryLock::clear_stale_guard()
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat looked {};
-    struct stat now {};
-    if (::fstat(looked_fd, &looked) != 0 || ::stat(native.constData(), &now) != 0 || looked.st_dev != now.st_dev
-        || looked.st_ino != now.st_ino)
+    const Seen seen = look_at(guard_name, guard_base_name);
+    if (seen.holder == Holder::Ended)
+        remove_if_same(guard_name, seen.id);
+}
+
+bool DirectoryLock::remove_if_same(const QByteArray &path, const FileId &file)
+{
+    FileId now;
+    if (!file_id(path, now) || now != file)
         return false;
     const qint64 start = Clock::monotonic_ms();
-    const bool removed = ::unlink(native.constData()) == 0;
+    const bool removed = ::unlink(path.constData()) == 0;
     removal_ms = std::max(removal_ms, Clock::monotonic_ms() - start);
     return removed;
 }
 
-bool DirectoryLock::still_mine(const QString &path) const
+bool DirectoryLock::still_there(const QByteArray &path, int held_fd) const
 {
-    // Another copy that judged the old file at the same moment removes by
-    // name, and may remove ours instead: within a removal's time.
     QThread::msleep(ulong(std::max(min_pause_ms, 4 * removal_ms)));
-    return file_contents(path) == own_contents;
+    return same_file(path, held_fd);
 }
 
-void DirectoryLock::release(const QString &path, int &held_fd) const
+void DirectoryLock::release(const QByteArray &path, int &held_fd) const
 {
     if (held_fd < 0)
         return;
     // Never another copy's file, which may stand under the name by now.
-    if (file_contents(path) == own_contents)
-        ::unlink(QFile::encodeName(path).constData());
+    if (same_file(path, held_fd) && read_all(held_fd) == own_contents)
+        ::unlink(path.constData());
     ::close(held_fd);
     held_fd = -1;
 }

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,27 +42,26 @@ private:
     XServer x;
     QTemporaryDir folder;
     QProcess app;
-    // The errno every flock of the application fails with, as on a network
-    // share that gives no file-system locks; 0: the real flock.
-    int flock_errno = 0;
-    // How long each removal of a file takes the application, as on a slow
-    // share; 0: as fast as it goes.
-    int unlink_delay = 0;
+    // The file-system faults the copies run with: flock failing as on a
+    // network share that gives no file-system locks, removals as slow as on
+    // a share.
+    FileSystemFaults faults;
 
     QString executable() const { return folder.filePath(QStringLiteral("battery_tester")); }
 
     void start_app() { start_copy(app); }
 
-    void start_copy(QProcess &process)
+    void start_copy(QProcess &process) { start_copy(process, faults); }
+
+    void start_copy(QProcess &process, const FileSystemFaults &copy_faults)
     {
         // The window ends a failed start with exit(1), unwinding nothing, so a
         // sanitizer build would report the half-built window as leaked.
         QProcessEnvironment environment = x.environment();
         QString asan_options = environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0");
-        if (flock_errno != 0 || unlink_delay != 0) {
+        if (copy_faults.any()) {
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BT_FSFAULTS));
-            environment.insert(QLatin1String(flock_errno_variable), QString::number(flock_errno));
-            environment.insert(QLatin1String(unlink_delay_variable), QString::number(unlink_delay));
+            copy_faults.insert_into(environment);
             // The fault library goes before the sanitizer's runtime.
             asan_options += QStringLiteral(":verify_asan_link_order=0");
         }
@@ -223,8 +224,7 @@ private slots:
 
     void init()
     {
-        flock_errno = 0;
-        unlink_delay = 0;
+        faults = FileSystemFaults();
         QVERIFY(folder.isValid());
         QDir(folder.path()).removeRecursively();
         QVERIFY(QDir().mkpath(folder.path()));
@@ -309,15 +309,25 @@ private slots:
         QCOMPARE(test_file_content(folder.filePath(QStringLiteral("Settings/") + file)), content);
     }
 
-    void second_copy_on_the_same_settings_folder_ends_with_code_1_data() { add_lock_rows(); }
+    void second_copy_on_the_same_settings_folder_ends_with_code_1_data()
+    {
+        QTest::addColumn<int>("flock_error");         // of the first copy; 0: the file system gives locks
+        QTest::addColumn<int>("second_flock_error");  // of the second
+        QTest::newRow("file-system locks") << 0 << 0;
+        QTest::newRow("no file-system locks") << ENOLCK << ENOLCK;
+        // The share's lock service was down when the first started.
+        QTest::newRow("the first without file-system locks, the second with") << ENOLCK << 0;
+    }
 
     // A second copy started on the settings folder of a running one says so
     // and ends with code 1, leaving every file there as it was; the first
-    // runs on. Also where the file system gives no locks.
+    // runs on. Also where the file system gives no locks, or gave none to
+    // the first copy.
     void second_copy_on_the_same_settings_folder_ends_with_code_1()
     {
         QFETCH(int, flock_error);
-        flock_errno = flock_error;
+        QFETCH(int, second_flock_error);
+        faults.flock_error = flock_error;
         start_app();
         QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         const QString settings = folder.filePath(QStringLiteral("Settings"));
@@ -325,7 +335,7 @@ private slots:
         const QStringList before = folder_state(settings);
 
         QProcess second;
-        start_copy(second);
+        start_copy(second, FileSystemFaults::flock_failing(second_flock_error));
         const bool box_seen = answer_error_boxes(second);
         QVERIFY2(second.state() == QProcess::NotRunning, "the second copy is still running");
         QVERIFY2(ended_with_code_1(second), qPrintable(describe_end(second)));
@@ -336,21 +346,35 @@ private slots:
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
     }
 
-    void a_crashed_copy_does_not_block_the_next_start_data() { add_lock_rows(); }
+    void a_crashed_copy_does_not_block_the_next_start_data()
+    {
+        QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
+        QTest::addColumn<bool>("power_cut");   // the lock and a guard left empty, as a power cut leaves them
+        QTest::newRow("file-system locks") << 0 << false;
+        QTest::newRow("no file-system locks") << ENOLCK << false;
+        QTest::newRow("power cut") << 0 << true;
+        QTest::newRow("power cut, no file-system locks") << ENOLCK << true;
+    }
 
     // A copy that crashed leaves its lock behind; the process it names is
     // gone, so the next start goes ahead, also where the file system gives
-    // no locks.
+    // no locks. So it does after a power cut soon after a start, which left
+    // the lock (and a guard) without the lines written into them.
     void a_crashed_copy_does_not_block_the_next_start()
     {
         QFETCH(int, flock_error);
-        flock_errno = flock_error;
+        QFETCH(bool, power_cut);
+        faults.flock_error = flock_error;
         start_app();
         QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
         const QByteArray crashed_pid = QByteArray::number(app.processId());
         QVERIFY(crash(app));
         QVERIFY(test_file_content(lock).startsWith(crashed_pid + '\n'));
+        if (power_cut) {
+            QVERIFY(write_test_file(lock, QByteArray()));
+            QVERIFY(write_test_file(lock + QStringLiteral(".rmlock"), QByteArray()));
+        }
 
         start_app();
         QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
@@ -367,7 +391,7 @@ private slots:
     void a_running_copy_renamed_by_an_update_still_holds()
     {
         QFETCH(int, flock_error);
-        flock_errno = flock_error;
+        faults.flock_error = flock_error;
         start_app();
         QVERIFY2(!wait_for_main_window().isEmpty(), qPrintable(window_failure));
         QVERIFY(QFile::rename(executable(), executable() + QStringLiteral(".old")));
@@ -388,24 +412,34 @@ private slots:
     // Copies started at the same moment: one runs, every other is refused,
     // also beside the lock and the guard of a copy that crashed while it
     // took a lock over, where the file system gives no locks, and on a share
-    // whose removals take their time.
+    // whose removals take their time, before the file goes and again before
+    // the answer comes back.
     void copies_starting_at_once_data()
     {
         QTest::addColumn<int>("flock_error");  // 0: the file system gives locks
         QTest::addColumn<bool>("crashed");      // a crashed copy left its lock and its guard
-        QTest::addColumn<int>("unlink_delay_ms");
-        QTest::newRow("no lock there, no file-system locks") << ENOLCK << false << 0;
-        QTest::newRow("crashed copy's lock and guard, slow removals") << 0 << true << 30;
-        QTest::newRow("crashed copy's lock and guard, slow removals, no file-system locks") << ENOLCK << true << 30;
+        QTest::addColumn<QByteArray>("removal_before");
+        QTest::addColumn<QByteArray>("removal_after");
+        QTest::addColumn<int>("count");
+        QTest::newRow("no lock there, no file-system locks") << ENOLCK << false << QByteArray() << QByteArray() << 4;
+        QTest::newRow("crashed copy's lock and guard, slow removals")
+            << 0 << true << QByteArray("30") << QByteArray() << 4;
+        QTest::newRow("crashed copy's lock and guard, slow removals, no file-system locks")
+            << ENOLCK << true << QByteArray("30") << QByteArray() << 4;
+        QTest::newRow("crashed copy's lock and guard, slow removals both ways")
+            << 0 << true << QByteArray("50-150") << QByteArray("50-150") << 8;
+        QTest::newRow("crashed copy's lock and guard, slow removals both ways, no file-system locks")
+            << ENOLCK << true << QByteArray("50-150") << QByteArray("50-150") << 8;
     }
 
     void copies_starting_at_once()
     {
         QFETCH(int, flock_error);
         QFETCH(bool, crashed);
-        QFETCH(int, unlink_delay_ms);
-        flock_errno = flock_error;
-        unlink_delay = unlink_delay_ms;
+        QFETCH(QByteArray, removal_before);
+        QFETCH(QByteArray, removal_after);
+        QFETCH(int, count);
+        faults.flock_error = flock_error;
         const QString lock = folder.filePath(QStringLiteral("Settings/kelvane.lock"));
         if (crashed) {
             start_app();
@@ -413,14 +447,18 @@ private slots:
             QVERIFY(crash(app));
             QVERIFY(QFile::copy(lock, lock + QStringLiteral(".rmlock")));
         }
+        faults.removal_before = removal_before;
+        faults.removal_after = removal_after;
 
-        constexpr int count = 4;
-        QProcess copies[count];
-        for (QProcess &copy : copies)
-            start_copy(copy);
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < count; ++i)
+            copies.push_back(std::make_unique<QProcess>());
+        for (auto &copy : copies)
+            start_copy(*copy);
         const auto running = [&copies] {
-            return int(std::count_if(std::begin(copies), std::end(copies),
-                                     [](const QProcess &copy) { return copy.state() != QProcess::NotRunning; }));
+            return int(std::count_if(copies.begin(), copies.end(), [](const std::unique_ptr<QProcess> &copy) {
+                return copy->state() != QProcess::NotRunning;
+            }));
         };
         // Return on the boxes until all but one have ended.
         QElapsedTimer waited;
@@ -429,21 +467,22 @@ private slots:
             press_return_on_error_boxes();
             QTest::qWait(300);
         }
+        QCOMPARE(running(), 1);
         QProcess *runner = nullptr;
-        for (QProcess &copy : copies) {
-            if (copy.state() != QProcess::NotRunning)
-                runner = &copy;
+        for (auto &copy : copies) {
+            if (copy->state() != QProcess::NotRunning)
+                runner = copy.get();
             else
-                QVERIFY2(ended_with_code_1(copy), qPrintable(describe_end(copy)));
+                QVERIFY2(ended_with_code_1(*copy), qPrintable(describe_end(*copy)));
         }
         QVERIFY2(runner, "every copy was refused");
         QVERIFY2(!wait_for_main_window(*runner).isEmpty(), qPrintable(window_failure));
         QCOMPARE(windows_named(QStringLiteral("^Kelvane Suite")).size(), 1);
         QVERIFY(test_file_content(lock).startsWith(QByteArray::number(runner->processId()) + '\n'));
         QVERIFY(!QFile::exists(lock + QStringLiteral(".rmlock")));
-        for (QProcess &copy : copies) {
-            copy.kill();
-            copy.waitForFinished(10000);
+        for (auto &copy : copies) {
+            copy->kill();
+            copy->waitForFinished(10000);
         }
     }
 };

@@ -270,7 +270,7 @@ private slots:
             QVERIFY(write_test_file(file_path, content));
         const QString lock_path = directory + "/kelvane.lock";
         LockTaker running;
-        QVERIFY(running.start(QStringLiteral(BT_LOCK_TAKER), lock_path, flock_error));
+        QVERIFY(running.start(QStringLiteral(BT_LOCK_TAKER), lock_path, FileSystemFaults::flock_failing(flock_error)));
         running.go();
         QCOMPARE(running.line(), QByteArray("taken"));
         const QByteArray lock_content = test_file_content(lock_path);

@@ -2,7 +2,9 @@
 //   BT_FAULT_FLOCK_ERRNO=N          every flock fails with errno N
 //   BT_FAULT_CREATE_SUFFIX=TEXT     creating a file whose name ends so fails
 //   BT_FAULT_CREATE_ERRNO=N         ... with errno N
-//   BT_FAULT_UNLINK_DELAY_MS=N      every removal waits N ms before it is done
+//   BT_FAULT_UNLINK_DELAY_MS=N      every removal waits N ms before the file goes
+//   BT_FAULT_UNLINK_AFTER_MS=N      ... and N ms after it has gone
+// (N may be MIN-MAX: a time drawn anew for each removal.)
 // Linked into a test executable its functions stand in for libc's, also for
 // Qt's calls; built as a shared library it is preloaded into the application.
 // Otherwise every call goes on to the real function.
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,18 +57,45 @@ int open_with(const char *name, const char *path, int flags, va_list arguments)
     return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
 }
 
-// A removal on a slow share: the name stays until the server has done it.
-// errno is left as it was.
-void delay_unlink()
+// "N" or "MIN-MAX" ms: N, or a time drawn from the range.
+int delay_ms(const char *variable)
 {
-    const int ms = fault_value("BT_FAULT_UNLINK_DELAY_MS");
+    const char *value = std::getenv(variable);
+    if (!value || !*value)
+        return 0;
+    char *end = nullptr;
+    const long least = std::strtol(value, &end, 10);
+    if (*end != '-')
+        return int(least);
+    const long most = std::strtol(end + 1, nullptr, 10);
+    if (most <= least)
+        return int(least);
+    // Seeded per process, so that copies started at once draw apart.
+    static unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(clock());
+    return int(least + rand_r(&seed) % (most - least + 1));
+}
+
+// A removal on a slow share: the name stays until the request has reached
+// the server, and the answer takes as long again. errno is left as it was.
+void delay(const char *variable)
+{
+    const int ms = delay_ms(variable);
     if (ms <= 0)
         return;
     const int saved = errno;
-    timespec delay {ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    timespec left {ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
     errno = saved;
+}
+
+template <typename Removal>
+int slow_removal(Removal removal)
+{
+    delay("BT_FAULT_UNLINK_DELAY_MS");
+    const int result = removal();
+    delay("BT_FAULT_UNLINK_AFTER_MS");
+    return result;
 }
 
 } // namespace
@@ -83,14 +113,12 @@ int flock(int fd, int operation)
 
 int unlink(const char *path)
 {
-    delay_unlink();
-    return next<int (*)(const char *)>("unlink")(path);
+    return slow_removal([&] { return next<int (*)(const char *)>("unlink")(path); });
 }
 
 int unlinkat(int dirfd, const char *path, int flags)
 {
-    delay_unlink();
-    return next<int (*)(int, const char *, int)>("unlinkat")(dirfd, path, flags);
+    return slow_removal([&] { return next<int (*)(int, const char *, int)>("unlinkat")(dirfd, path, flags); });
 }
 
 int open(const char *path, int flags, ...)

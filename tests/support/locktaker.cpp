@@ -1,18 +1,18 @@
 #include "locktaker.h"
 
-#include "fsfaults.h"
-
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <signal.h>
 
-bool LockTaker::start(const QString &program, const QString &lock_file, int flock_error, int unlink_delay_ms)
+bool LockTaker::start(const QString &program, const QString &lock_file, const FileSystemFaults &faults,
+                      const QStringList &launcher)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(flock_errno_variable), QString::number(flock_error));
-    environment.insert(QLatin1String(unlink_delay_variable), QString::number(unlink_delay_ms));
+    faults.insert_into(environment);
     process.setProcessEnvironment(environment);
-    process.start(program, {lock_file});
+    QStringList command = launcher;
+    command << program << lock_file;
+    process.start(command.takeFirst(), command);
     return process.waitForStarted(30000) && line() == "ready";
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "fsfaults.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Another copy of the program as far as the settings-folder lock goes
 // (tests/tools/lock_taker), run with the file-system faults of
@@ -10,8 +13,10 @@
 class LockTaker
 {
 public:
-    // Started on the lock file; true once it waits for the word to try.
-    bool start(const QString &program, const QString &lock_file, int flock_error = 0, int unlink_delay_ms = 0);
+    // Started on the lock file (behind the launcher's words, when there are
+    // any, such as another user's); true once it waits for the word to try.
+    bool start(const QString &program, const QString &lock_file, const FileSystemFaults &faults = {},
+               const QStringList &launcher = {});
     // The word to try, sent at once.
     void go();
     // The next line it prints, without its line feed ("taken", "held" or
