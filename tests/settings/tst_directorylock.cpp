@@ -405,6 +405,8 @@ private slots:
     // before the answer comes back).
     void copies_taking_the_lock_at_once_data()
     {
+        if (qEnvironmentVariableIsSet("BT_LOCK_COPIES_APART"))
+            QSKIP("run as a test of its own");
         QTest::addColumn<int>("flock_error");
         QTest::addColumn<QString>("left");  // "": nothing; "ended": a lock and a guard of a copy that ended; "empty": both empty
         QTest::addColumn<QByteArray>("removal_before");
