@@ -1,5 +1,7 @@
 #include "settings/buildinfo.h"
 
+#include "support/waitbound.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ bool run(const QString &program, const QStringList &arguments, const QString &fo
     process.setWorkingDirectory(folder);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(wait_bound_ms) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     if (out)
         *out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -3,6 +3,7 @@
 #include "support/fsfaults.h"
 #include "support/locktaker.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,13 +30,13 @@ public:
     bool start()
     {
         process.start(QStringLiteral("sleep"), {QStringLiteral("300")});
-        return process.waitForStarted(30000);
+        return process.waitForStarted(wait_bound_ms);
     }
     ~RunningProgram()
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(30000);
+            process.waitForFinished(wait_bound_ms);
         }
     }
     qint64 pid() const { return process.processId(); }

@@ -1,6 +1,7 @@
 #include "settings/clock.h"
 
 #include "support/realtimedischarge.h"
+#include "support/waitbound.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ void finish_child(ChildRun &run)
 {
     if (!run.failure.isEmpty())
         return;
-    if (!run.process.waitForFinished(60000) || run.process.exitStatus() != QProcess::NormalExit
+    if (!run.process.waitForFinished(wait_bound_ms) || run.process.exitStatus() != QProcess::NormalExit
         || run.process.exitCode() != 0) {
         run.process.kill();
         run.failure = QStringLiteral("the helper failed (%1): %2")
