@@ -2,6 +2,7 @@
 
 #include "support/fsfaults.h"
 #include "support/keptscreenshot.h"
+#include "support/processstate.h"
 #include "support/testfiles.h"
 #include "support/waitbound.h"
 #include "support/xserver.h"
@@ -84,7 +85,7 @@ private:
             == 0)
             return id.section(QLatin1Char('\n'), 0, 0);
         window_failure = QStringLiteral("no main window: %1\n%2\nwindows shown: %3\n%4")
-                             .arg(x.last_tool_failure(), describe_state(copy), shown_windows().join(QStringLiteral("; ")),
+                             .arg(x.last_tool_failure(), describe_copy(copy), shown_windows().join(QStringLiteral("; ")),
                                   x.server_state());
         return QString();
     }
@@ -159,33 +160,9 @@ private:
                && process.exitCode() == 1;
     }
 
-    // What the copy has written to standard error, left to be read again.
-    static QByteArray error_output(QProcess &process)
-    {
-        process.setReadChannel(QProcess::StandardError);
-        const QByteArray text = process.peek(1 << 20);
-        process.setReadChannel(QProcess::StandardOutput);
-        return text;
-    }
-
-    // How a copy ended, with what it wrote to standard error (a sanitizer's
-    // report, a crash), for a failure message.
-    static QString describe_end(QProcess &process)
-    {
-        return QStringLiteral("the copy %1 with code %2; its standard error:\n%3")
-            .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
-            .arg(process.exitCode())
-            .arg(QString::fromLocal8Bit(error_output(process)));
-    }
-
-    // Whether the copy runs, or how it ended, with what it printed.
-    static QString describe_state(QProcess &process)
-    {
-        if (process.state() != QProcess::NotRunning)
-            return QStringLiteral("the copy runs; its standard error so far:\n%1")
-                .arg(QString::fromLocal8Bit(error_output(process)));
-        return describe_end(process);
-    }
+    // Whether the copy runs, or how it ended, with what it wrote to standard
+    // error (a sanitizer's report, a crash), for a failure message.
+    static QString describe_copy(QProcess &process) { return QStringLiteral("the copy ") + describe_process(process); }
 
     // The name of every window shown, for a failure message.
     QStringList shown_windows() const
@@ -300,7 +277,7 @@ private slots:
         start_app();
         const bool box_seen = answer_error_boxes(app);
         QVERIFY2(app.state() == QProcess::NotRunning, "the process is still running");
-        QVERIFY2(ended_with_code_1(app), qPrintable(describe_end(app)));
+        QVERIFY2(ended_with_code_1(app), qPrintable(describe_copy(app)));
         QVERIFY(box_seen);
         const QByteArray output = app.readAllStandardOutput();
         QVERIFY2(output.startsWith(self_test_line), output.constData());
@@ -329,7 +306,7 @@ private slots:
         start_copy(second);
         const bool box_seen = answer_error_boxes(second);
         QVERIFY2(second.state() == QProcess::NotRunning, "the second copy is still running");
-        QVERIFY2(ended_with_code_1(second), qPrintable(describe_end(second)));
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_copy(second)));
         QVERIFY(box_seen);
         QVERIFY(second.readAllStandardOutput().startsWith(self_test_line));
         QCOMPARE(folder_state(settings), before);
@@ -379,7 +356,7 @@ private slots:
         QProcess second;
         start_copy(second);
         const bool box_seen = answer_error_boxes(second);
-        QVERIFY2(ended_with_code_1(second), qPrintable(describe_state(second)));
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_copy(second)));
         QVERIFY(box_seen);
         QCOMPARE(folder_state(settings), before);
         QVERIFY(app.state() == QProcess::Running);
@@ -435,7 +412,7 @@ private slots:
             if (copy.state() != QProcess::NotRunning)
                 runner = &copy;
             else
-                QVERIFY2(ended_with_code_1(copy), qPrintable(describe_end(copy)));
+                QVERIFY2(ended_with_code_1(copy), qPrintable(describe_copy(copy)));
         }
         QVERIFY2(runner, "every copy was refused");
         QVERIFY2(!wait_for_main_window(*runner).isEmpty(), qPrintable(window_failure));
