@@ -8,6 +8,7 @@
 #include "support/dialogcloser.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -147,10 +148,10 @@ private slots:
         QVERIFY(frame && canvas);
         QCOMPARE(canvas->parentWidget(), frame);
         about.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, wait_bound_ms));
         for (int width : {370, 700, 420}) {
             about.resize(width, about.height());
-            QTRY_COMPARE(canvas->geometry(), QRect((frame->width() - 267) / 2, 0, 267, 67));
+            QTRY_COMPARE_WITH_TIMEOUT(canvas->geometry(), QRect((frame->width() - 267) / 2, 0, 267, 67), wait_bound_ms);
             QVERIFY(canvas->isVisible());
             QCOMPARE(frame->height(), 67);
         }

@@ -9,6 +9,7 @@
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(port_list(dialog)->toolTip().startsWith("Determines which USB port will be used"));
         QVERIFY(port_list(dialog)->toolTip().endsWith("you will not be able to conduct a new discharge test."));
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         // OK sits left of Cancel at the right.
         QVERIFY(button(dialog, "pbOK")->x() < button(dialog, "pbCancel")->x());
         QVERIFY(button(dialog, "pbCancel")->geometry().right() > dialog.width() / 2);
@@ -176,7 +177,7 @@ private slots:
         Kelvane *tester = dialog.tester();
         QVERIFY(tester);
         QVERIFY(tester->port.isOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(sim->received.contains('O'), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->received.contains('O'), wait_bound_ms);
         QCOMPARE(station_label(dialog), QStringLiteral("Attempting to read Kelvane ID..."));
         sim->id_text = QStringLiteral("0x1F");
         QVERIFY(send_tester_line(*sim, *tester, 1000));
@@ -252,7 +253,7 @@ private slots:
         sim->state_letter = 'O';
         for (int line = 0; line < 3; ++line)
             QVERIFY(send_tester_line(*sim, *tester, 1000));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), wait_bound_ms);
         QCOMPARE(answerer.titles.mid(2), QStringList{"Notice"});
         QCOMPARE(answerer.texts.mid(2),
                  QStringList{"The Kelvane has switched to the 'off' state. You may now proceed."});
@@ -314,7 +315,7 @@ private slots:
         // this one is not waited for by time.)
         Clock::advance_ms(1000);
         sim->step_and_send(1.0);
-        QTRY_COMPARE(answerer.titles, (QStringList{"Error", "Notice"}));
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.titles, (QStringList{"Error", "Notice"}), wait_bound_ms);
         QVERIFY(lines_taken);
         QCOMPARE(nested, QStringList());
         answerer.box_inspector = nullptr;

@@ -12,6 +12,7 @@
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "support/windowdriver.h"
 
 #include <QRegularExpression>
@@ -115,7 +116,7 @@ private slots:
     {
         window = new_main_window();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), wait_bound_ms));
         TestStation *station = add_station(*window, sim.get());
         QVERIFY(station);
         QCOMPARE(station->name(), QStringLiteral("Station 3"));

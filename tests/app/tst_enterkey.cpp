@@ -10,6 +10,7 @@
 #include "support/modalanswerer.h"
 #include "support/portlistbench.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -226,7 +227,7 @@ private slots:
         ModalAnswerer answerer;
         TestStation station(nullptr, nullptr);
         station.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&station));
+        QVERIFY(QTest::qWaitForWindowExposed(&station, wait_bound_ms));
         QSignalSpy close_requests(&station, &TestStation::sig_close_request);
         const QList<QPushButton *> buttons = station.findChildren<QPushButton *>();
         QVERIFY(!buttons.isEmpty());

@@ -18,6 +18,7 @@
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "support/windowdriver.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ private:
     {
         window = new_main_window();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), wait_bound_ms));
     }
 
     // New Station on the given port (empty: Preview Only).
@@ -349,8 +350,8 @@ private slots:
         }
         QCOMPARE(window->ui->verticalLayout->itemAt(0)->widget(), static_cast<QWidget *>(window->ui->frNewStation));
         if (phase == TestStation::Charging)
-            QVERIFY(QTest::qWaitFor([&] { return sim.command_count('O') > offs; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return sim.state_letter == 'O'; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return sim.command_count('O') > offs; }, wait_bound_ms));
+        QVERIFY(QTest::qWaitFor([&] { return sim.state_letter == 'O'; }, wait_bound_ms));
         // The window goes on blinking without it.
         blink();
         QCOMPARE(blinks.count(), 1);
@@ -540,7 +541,7 @@ private slots:
         // bar takes it back.
         drag(across, 0);
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), wait_bound_ms));
         first->ui->pbExpandCollapse->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(first->ui->pbExpandCollapse, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), first->ui->pbClose);
@@ -638,7 +639,7 @@ private slots:
         QVERIFY(window->blink_timer.isActive());
         // The refresh really ticks.
         QSignalSpy ticks(&window->refresh_timer, &QTimer::timeout);
-        QVERIFY(ticks.wait(3000));
+        QVERIFY(ticks.wait(wait_bound_ms));
     }
 
     void cancelled_settings_dialog_rereads_the_rate()
@@ -775,7 +776,8 @@ private slots:
         QVERIFY(!legend);
         QVERIFY(header);
         QVERIFY(!header->parentWidget());
-        QVERIFY(QTest::qWaitFor([&] { return first.state_letter == 'O' && second.state_letter == 'O'; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return first.state_letter == 'O' && second.state_letter == 'O'; },
+                                wait_bound_ms));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
 #include "support/tooltiptext.h"
+#include "support/waitbound.h"
 #include "support/windowdriver.h"
 #include "support/windowstations.h"
 
@@ -308,7 +309,7 @@ private slots:
         paint(canvas);
         ModalAnswerer answerer;
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() / 2, canvas->height() / 2));
-        QTRY_COMPARE(answerer.seen(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, wait_bound_ms);
         QCOMPARE(answerer.texts.first(), QStringLiteral("Zoom limit exceeded."));
         QVERIFY(!voltage_zoom);
         QVERIFY(!window->ui->pbCancelVoltageZoom->isEnabled());

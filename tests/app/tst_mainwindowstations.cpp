@@ -13,6 +13,7 @@
 #include "support/simulatedtester.h"
 #include "support/stationenvironment.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 #include "support/windowdriver.h"
 #include "support/windowstations.h"
 
@@ -49,7 +50,7 @@ private:
         window->refresh_timer.stop();
         window->blink_timer.stop();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), wait_bound_ms));
     }
 
     // New Station on the given port (empty: Preview Only).
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(cycle_changes.count(), 0);
         QCOMPARE(repaints.count(), 0);
         QCOMPARE(id_changes.count(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return sim_of(QStringLiteral("COM5")).state_letter == 'O'; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sim_of(QStringLiteral("COM5")).state_letter == 'O'; }, wait_bound_ms));
         // The legend and the charts go on with the station that is left.
         window->refresh_legend_grid();
         QVERIFY(legend->isAncestorOf(&other->serial_number_label));
@@ -222,7 +223,7 @@ private slots:
                 station->ui->pbClose->click();
                 second_questions = second.seen();
             }
-            deleted_meanwhile = QTest::qWaitFor([&] { return !guard; }, 5000);
+            deleted_meanwhile = QTest::qWaitFor([&] { return !guard; }, wait_bound_ms);
         };
         QTest::mouseClick(station->ui->pbClose, Qt::LeftButton);
         QCOMPARE(answerer.seen(), 1);
@@ -236,7 +237,7 @@ private slots:
         for (const QPointer<QWidget> &widget : widgets)
             QVERIFY(!widget);
         QVERIFY(window->legend_canvas->isAncestorOf(&other->color_combo));
-        QVERIFY(QTest::qWaitFor([&] { return sim_of(QStringLiteral("COM5")).state_letter == 'O'; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sim_of(QStringLiteral("COM5")).state_letter == 'O'; }, wait_bound_ms));
         window->refresh_legend_grid();
         QVERIFY(window->legend_canvas->isAncestorOf(&other->serial_number_label));
         paint(window->voltage_canvas);
@@ -277,7 +278,7 @@ private slots:
         QVERIFY(test_stations.isEmpty());
         QVERIFY(QTest::qWaitFor([&] {
             return running.state_letter == 'O' && sim_of(QStringLiteral("COM6")).state_letter == 'O';
-        }, 5000));
+        }, wait_bound_ms));
         QCOMPARE(running.command_count('O'), offs + 1);
     }
 

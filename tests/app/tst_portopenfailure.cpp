@@ -5,6 +5,7 @@
 #include "station/teststation.h"
 
 #include "support/portlistbench.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QLabel>
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(!link.open_error.isEmpty());
         QVERIFY(bench->sim.link_as(path));
         Clock::advance_ms(Kelvane::reopen_every_s * 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), wait_bound_ms);
         QCOMPARE(link.open_error, QString());
         QCOMPARE(link.open_failure_text(), QString());
     }
@@ -129,8 +130,8 @@ private slots:
         QVERIFY(label->text().contains(QStringLiteral("Cannot open")));
         QVERIFY(bench->sim.link_as(path));
         Clock::advance_ms(Kelvane::reopen_every_s * 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.tester()->port.isOpen(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Attempting to read Kelvane ID..."), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.tester()->port.isOpen(), wait_bound_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Attempting to read Kelvane ID..."), wait_bound_ms);
     }
 
     void station_status_line_shows_the_reason_data()

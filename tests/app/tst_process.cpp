@@ -2,7 +2,9 @@
 
 #include "support/fsfaults.h"
 #include "support/keptscreenshot.h"
+#include "support/processstate.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "support/xserver.h"
 
 #include <QCoreApplication>
@@ -69,36 +71,36 @@ private:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         process.start(executable(), QStringList());
-        QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+        QVERIFY2(process.waitForStarted(wait_bound_ms), qPrintable(process.errorString()));
     }
 
     // The id of the main window of the copy once it shows; empty, with the
-    // reason in window_failure, when it did not within 30 s.
+    // reason in window_failure, when it did not within the wait bound.
     QString wait_for_main_window(QProcess &copy)
     {
         QString id;
         if (x.run(QStringLiteral("xdotool"),
                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                    QStringLiteral("^Kelvane Suite")},
-                  30000, &id)
+                  &id)
             == 0)
             return id.section(QLatin1Char('\n'), 0, 0);
         window_failure = QStringLiteral("no main window: %1\n%2\nwindows shown: %3\n%4")
-                             .arg(x.last_tool_failure(), describe_state(copy), shown_windows().join(QStringLiteral("; ")),
+                             .arg(x.last_tool_failure(), describe_copy(copy), shown_windows().join(QStringLiteral("; ")),
                                   x.server_state());
         return QString();
     }
     QString wait_for_main_window() { return wait_for_main_window(app); }
     QString window_failure;
 
-    // Presses Return on every "Error" box until the process ends (or 30 s
-    // pass); whether a box was seen.
+    // Presses Return on every "Error" box until the process ends (or the
+    // wait bound passes); whether a box was seen.
     bool answer_error_boxes(QProcess &process)
     {
         bool box_seen = false;
         QElapsedTimer waited;
         waited.start();
-        while (process.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+        while (process.state() != QProcess::NotRunning && waited.elapsed() < wait_bound_ms) {
             box_seen = press_return_on_error_boxes() || box_seen;
             process.waitForFinished(300);
         }
@@ -118,13 +120,13 @@ private:
     // focus is seen there: a busy X server must not take the key elsewhere.
     void press_return_on(const QString &window)
     {
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 5000);
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         QString focused;
-        if (x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, 5000, &focused)
+        if (x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, &focused)
                 != 0
             || focused != window)
             return;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 5000);
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
 
     // Kills the copy as a crash would, leaving its lock behind, and waits
@@ -132,11 +134,11 @@ private:
     bool crash(QProcess &process)
     {
         process.kill();
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(wait_bound_ms))
             return false;
         QElapsedTimer gone;
         gone.start();
-        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < 10000)
+        while (!windows_named(QStringLiteral("^Kelvane Suite")).isEmpty() && gone.elapsed() < wait_bound_ms)
             QTest::qWait(100);
         return true;
     }
@@ -159,33 +161,9 @@ private:
                && process.exitCode() == 1;
     }
 
-    // What the copy has written to standard error, left to be read again.
-    static QByteArray error_output(QProcess &process)
-    {
-        process.setReadChannel(QProcess::StandardError);
-        const QByteArray text = process.peek(1 << 20);
-        process.setReadChannel(QProcess::StandardOutput);
-        return text;
-    }
-
-    // How a copy ended, with what it wrote to standard error (a sanitizer's
-    // report, a crash), for a failure message.
-    static QString describe_end(QProcess &process)
-    {
-        return QStringLiteral("the copy %1 with code %2; its standard error:\n%3")
-            .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
-            .arg(process.exitCode())
-            .arg(QString::fromLocal8Bit(error_output(process)));
-    }
-
-    // Whether the copy runs, or how it ended, with what it printed.
-    static QString describe_state(QProcess &process)
-    {
-        if (process.state() != QProcess::NotRunning)
-            return QStringLiteral("the copy runs; its standard error so far:\n%1")
-                .arg(QString::fromLocal8Bit(error_output(process)));
-        return describe_end(process);
-    }
+    // Whether the copy runs, or how it ended, with what it wrote to standard
+    // error (a sanitizer's report, a crash), for a failure message.
+    static QString describe_copy(QProcess &process) { return QStringLiteral("the copy ") + describe_process(process); }
 
     // The name of every window shown, for a failure message.
     QStringList shown_windows() const
@@ -200,7 +178,7 @@ private:
     QStringList windows_named(const QString &pattern) const
     {
         QString out;
-        if (x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern}, 5000, &out) != 0)
+        if (x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern}, &out) != 0)
             return {};
         return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -208,7 +186,7 @@ private:
     QString window_name(const QString &id) const
     {
         QString out;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, 5000, &out);
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, &out);
         return out;
     }
 
@@ -235,7 +213,7 @@ private slots:
     {
         if (app.state() != QProcess::NotRunning) {
             app.kill();
-            app.waitForFinished(5000);
+            app.waitForFinished(wait_bound_ms);
         }
     }
 
@@ -248,7 +226,7 @@ private slots:
         QVERIFY(app.state() == QProcess::Running);
         // Written before the window showed, so it is in the pipe by now.
         if (app.bytesAvailable() == 0)
-            app.waitForReadyRead(5000);
+            app.waitForReadyRead(wait_bound_ms);
         const QByteArray output = app.readAllStandardOutput();
         QVERIFY2(output.startsWith(self_test_line), output.constData());
         QCOMPARE(output.count(self_test_line), 1);
@@ -264,9 +242,9 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         int white = 0;
-        while (waited.elapsed() < 15000) {
+        while (waited.elapsed() < wait_bound_ms) {
             QTest::qWait(300);
-            if (x.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}, 15000) != 0)
+            if (x.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}) != 0)
                 continue;
             image = QImage(shot);
             white = 0;
@@ -299,7 +277,7 @@ private slots:
         start_app();
         const bool box_seen = answer_error_boxes(app);
         QVERIFY2(app.state() == QProcess::NotRunning, "the process is still running");
-        QVERIFY2(ended_with_code_1(app), qPrintable(describe_end(app)));
+        QVERIFY2(ended_with_code_1(app), qPrintable(describe_copy(app)));
         QVERIFY(box_seen);
         const QByteArray output = app.readAllStandardOutput();
         QVERIFY2(output.startsWith(self_test_line), output.constData());
@@ -338,7 +316,7 @@ private slots:
         start_copy(second, FileSystemFaults::flock_failing(second_flock_error));
         const bool box_seen = answer_error_boxes(second);
         QVERIFY2(second.state() == QProcess::NotRunning, "the second copy is still running");
-        QVERIFY2(ended_with_code_1(second), qPrintable(describe_end(second)));
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_copy(second)));
         QVERIFY(box_seen);
         QVERIFY(second.readAllStandardOutput().startsWith(self_test_line));
         QCOMPARE(folder_state(settings), before);
@@ -402,7 +380,7 @@ private slots:
         QProcess second;
         start_copy(second);
         const bool box_seen = answer_error_boxes(second);
-        QVERIFY2(ended_with_code_1(second), qPrintable(describe_state(second)));
+        QVERIFY2(ended_with_code_1(second), qPrintable(describe_copy(second)));
         QVERIFY(box_seen);
         QCOMPARE(folder_state(settings), before);
         QVERIFY(app.state() == QProcess::Running);
@@ -463,7 +441,7 @@ private slots:
         // Return on the boxes until all but one have ended.
         QElapsedTimer waited;
         waited.start();
-        while (running() > 1 && waited.elapsed() < 60000) {
+        while (running() > 1 && waited.elapsed() < wait_bound_ms) {
             press_return_on_error_boxes();
             QTest::qWait(300);
         }
@@ -473,7 +451,7 @@ private slots:
             if (copy->state() != QProcess::NotRunning)
                 runner = copy.get();
             else
-                QVERIFY2(ended_with_code_1(*copy), qPrintable(describe_end(*copy)));
+                QVERIFY2(ended_with_code_1(*copy), qPrintable(describe_copy(*copy)));
         }
         QVERIFY2(runner, "every copy was refused");
         QVERIFY2(!wait_for_main_window(*runner).isEmpty(), qPrintable(window_failure));
@@ -482,7 +460,7 @@ private slots:
         QVERIFY(!QFile::exists(lock + QStringLiteral(".rmlock")));
         for (auto &copy : copies) {
             copy->kill();
-            copy->waitForFinished(10000);
+            copy->waitForFinished(wait_bound_ms);
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "app/widgetfontdebugdialog.h"
 
 #include "support/dialogcloser.h"
+#include "support/waitbound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,7 +94,7 @@ private slots:
         QFETCH(int, width);
         WidgetFontDebugDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         auto *frame = child<QFrame>(dialog, "frame");
         frame->setMaximumWidth(start);
         for (const QString &name : presses)
@@ -120,7 +121,7 @@ private slots:
         QFETCH(int, change);
         WidgetFontDebugDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         auto *button = child<QPushButton>(dialog, "pbExample");
         if (fixed)
             button->setFixedHeight(fixed);
@@ -151,7 +152,7 @@ private slots:
         QFETCH(QString, start_size);
         WidgetFontDebugDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         child<QComboBox>(dialog, "cbFontSize")->setCurrentText(start_size);
         auto *edit = child<QLineEdit>(dialog, "leText");
         edit->selectAll();
@@ -206,7 +207,7 @@ private slots:
         QFETCH(bool, fits);
         WidgetFontDebugDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         const QString text = QStringLiteral("Start Discharge");
         auto *edit = child<QLineEdit>(dialog, "leText");
         edit->selectAll();
@@ -226,7 +227,7 @@ private slots:
     {
         WidgetFontDebugDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, wait_bound_ms));
         auto *families = child<QComboBox>(dialog, "cbFontFamily");
         QVERIFY(families->count() > 0);
         const QString family = families->itemText(families->count() - 1);

@@ -3,6 +3,7 @@
 
 #include "support/charthelpers.h"
 #include "support/recordingdevice.h"
+#include "support/waitbound.h"
 
 #include <QApplication>
 #include <QImage>
@@ -948,9 +949,9 @@ private slots:
         QFETCH(QString, side);
         QFETCH(QByteArray, message);
         std::unique_ptr<QProcess> child(start_fatal_child(side));
-        QVERIFY(child->waitForStarted(10000));
+        QVERIFY(child->waitForStarted(wait_bound_ms));
         child->closeWriteChannel(); // end of input: the wait cannot hang
-        QVERIFY(child->waitForFinished(60000));
+        QVERIFY(child->waitForFinished(wait_bound_ms));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 1);
         QCOMPARE(child->readAllStandardOutput(), message);
@@ -959,13 +960,13 @@ private slots:
     void wrong_side_waits_for_a_line_after_white_space()
     {
         std::unique_ptr<QProcess> child(start_fatal_child(QStringLiteral("x-left")));
-        QVERIFY(child->waitForStarted(10000));
+        QVERIFY(child->waitForStarted(wait_bound_ms));
         child->write("\n  \n\t");
         // Blank lines do not end the wait...
         QVERIFY(!child->waitForFinished(300));
         // ...a line does, with the input still open.
         child->write("ok\n");
-        QVERIFY(child->waitForFinished(60000));
+        QVERIFY(child->waitForFinished(wait_bound_ms));
         QCOMPARE(child->exitCode(), 1);
         QVERIFY(child->readAllStandardOutput().startsWith("Series::Series(): x_axis"));
     }

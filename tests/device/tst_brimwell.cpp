@@ -1,6 +1,7 @@
 #include "device/brimwell.h"
 
 #include "support/ptypeer.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -145,7 +146,7 @@ private slots:
         QSignalSpy spy(&charger, &Brimwell::sig_status_update);
         const QtMessageHandler previous = qInstallMessageHandler(record_debug);
         peer.send(TarvoSerialDevice::encode(QByteArray::fromHex("020B")));
-        const bool arrived = spy.wait(5000) || spy.count() == 1;
+        const bool arrived = spy.wait(wait_bound_ms) || spy.count() == 1;
         qInstallMessageHandler(previous);
         QVERIFY(arrived);
         QCOMPARE(spy.count(), 1);

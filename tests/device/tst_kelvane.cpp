@@ -4,6 +4,7 @@
 #include "support/modalanswerer.h"
 #include "support/simulatedtester.h"
 #include "support/stdoutcapture.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -28,7 +29,7 @@ private:
         const QDateTime before = link->last_line_time;
         Clock::advance_ms(1000);
         sim->send_raw(line + "\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(link->last_line_time != before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->last_line_time != before, wait_bound_ms);
     }
 
 private slots:
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(measurements.count(), 0);
         QCOMPARE(link->rx_text, QStringLiteral("1\t12.5\t1\t0\t0\tID=3\tO\r"));
         sim->send_raw("\n");
-        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, wait_bound_ms);
         QVERIFY(link->rx_text.isEmpty());
         QCOMPARE(link->id, 3);
     }
@@ -233,7 +234,7 @@ private slots:
     {
         sim->ignore_commands = true;
         link->set_state(Kelvane::Charge);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("C"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("C"), wait_bound_ms);
 
         StdoutCapture capture;
         const QByteArray off_line("1\t12.5\t0\t0\t0\tID=9\tO");
@@ -242,7 +243,7 @@ private slots:
         for (int i = 0; i < expected_counts.size(); ++i) {
             send_line(off_line);
             QCOMPARE(link->stuck_count, expected_counts[i]);
-            QTRY_COMPARE_WITH_TIMEOUT(sim->command_count('C'), expected_letters[i], 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(sim->command_count('C'), expected_letters[i], wait_bound_ms);
             QCOMPARE(link->is_stuck(), expected_counts[i] > 4);
         }
         QCOMPARE(capture.text(),
@@ -278,21 +279,21 @@ private slots:
         link->set_state(Kelvane::Off);  // initial reported Off, but nothing commanded yet
         link->set_state(Kelvane::Charge);
         link->set_state(Kelvane::Charge);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("OCC"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("OCC"), wait_bound_ms);
 
         send_line("1\t12.5\t0\t0\t0\tID=9\tC");
         link->set_state(Kelvane::Charge);
         link->set_state(7);  // no letter for an unknown state
         QCOMPARE(link->commanded_state, 7);
         link->set_state(Kelvane::Off);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("OCCO"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("OCCO"), wait_bound_ms);
     }
 
     void reset_sequence()
     {
         link->send_reset();
         QTRY_COMPARE_WITH_TIMEOUT(sim->received,
-                                  QByteArray("\x55\x55\x55\x55\x55\x55\x00\x00\x00\x04", 10), 5000);
+                                  QByteArray("\x55\x55\x55\x55\x55\x55\x00\x00\x00\x04", 10), wait_bound_ms);
     }
 
     void empty_command_shows_error_and_sends_nothing()
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(answerer.titles, QStringList{"Error"});
         QCOMPARE(answerer.texts, QStringList{"Attempting to send zero-length command."});
         link->send_command("D");
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("D"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received, QByteArray("D"), wait_bound_ms);
     }
 
     void status_text_age_data()
@@ -339,7 +340,7 @@ private slots:
         sim->send_raw(QByteArray("\xff\xfe\x01\x02\t\t\r\n\r\n\t\r\n", 12));
         sim->send_raw(QByteArray(9000, '\t') + "\r\n");
         send_line("1\t12.5\t1.0\t0\t0\tID=7\tO");
-        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, wait_bound_ms);
         QCOMPARE(link->voltage, 12.5);
         QVERIFY(link->rx_text.size() <= Kelvane::max_rx_text);
     }
@@ -371,12 +372,12 @@ private slots:
         QTest::qWait(1300);
         QVERIFY(!later.port.isOpen());
         Clock::advance_ms(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(later.port.isOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(later.port.isOpen(), wait_bound_ms);
         // The commanded state is sent again at once.
-        QTRY_COMPARE_WITH_TIMEOUT(other.state_letter, 'C', 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.state_letter, 'C', wait_bound_ms);
         QSignalSpy measurements(&later, &Kelvane::sig_measurement);
         other.send_status();
-        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, wait_bound_ms);
         QCOMPARE(later.state, int(Kelvane::Charge));
     }
 
@@ -391,9 +392,9 @@ private slots:
         link = std::make_unique<Kelvane>(name);
         QVERIFY(link->port.isOpen());
         link->set_state(Kelvane::Discharge);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', wait_bound_ms);
         sim->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(!link->port.isOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!link->port.isOpen(), wait_bound_ms);
         // Commands while it is gone go nowhere and pile up nowhere.
         link->send_reset();
         link->set_state(Kelvane::Off);
@@ -403,11 +404,11 @@ private slots:
         sim = std::make_unique<SimulatedTester>();
         QVERIFY(sim->link_as(name));
         Clock::advance_ms(Kelvane::reopen_every_s * 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), wait_bound_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', wait_bound_ms);
         QSignalSpy measurements(link.get(), &Kelvane::sig_measurement);
         sim->send_status();
-        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(measurements.count(), 1, wait_bound_ms);
         QCOMPARE(link->state, int(Kelvane::Discharge));
     }
 
@@ -416,7 +417,7 @@ private slots:
     void closing_waits_for_the_last_command_briefly()
     {
         link->set_state(Kelvane::Discharge);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', wait_bound_ms);
         sim->stop_reading();
         link->send_command(QByteArray(256 * 1024, '.'));
         link->set_state(Kelvane::Off);
@@ -432,7 +433,7 @@ private slots:
         QSignalSpy measurements(link.get(), &Kelvane::sig_measurement);
         link->set_state(Kelvane::Discharge);
         sim->start_streaming(10);
-        QTRY_VERIFY_WITH_TIMEOUT(measurements.count() >= 3 && link->state == Kelvane::Discharge, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(measurements.count() >= 3 && link->state == Kelvane::Discharge, wait_bound_ms);
         sim->go_silent();
         QVERIFY(link->current > 0);
         QVERIFY(link->voltage < sim->open_circuit_voltage());

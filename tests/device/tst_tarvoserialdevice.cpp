@@ -2,6 +2,7 @@
 
 #include "support/modalanswerer.h"
 #include "support/ptypeer.h"
+#include "support/waitbound.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -237,14 +238,14 @@ private slots:
         link->command_queue << hex("02 05") << hex("55");
         link->slot_command_timeout();
         const QByteArray first = hex("55 55 02 05 05 F9 04");
-        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), first.toHex(' '), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), first.toHex(' '), wait_bound_ms);
         QCOMPARE(link->command_queue, QList<QByteArray>{hex("55")});
         QTest::qWait(50);
         QCOMPARE(peer->received.toHex(' '), first.toHex(' '));
 
         link->slot_command_timeout();
         const QByteArray both = first + hex("55 55 05 55 AB 04");
-        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), both.toHex(' '), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), both.toHex(' '), wait_bound_ms);
         link->slot_command_timeout();  // empty queue: sends nothing
         link->send_frame(QByteArray());
         QTest::qWait(50);
@@ -255,7 +256,7 @@ private slots:
     {
         start_link();
         link->command_queue << hex("01 FB");
-        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), hex("55 55 01 FB 05 04 04").toHex(' '), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->received.toHex(' '), hex("55 55 01 FB 05 04 04").toHex(' '), wait_bound_ms);
         QVERIFY(link->command_queue.isEmpty());
     }
 
@@ -263,10 +264,10 @@ private slots:
     {
         start_link();
         peer->send(hex("55 55 01 FB 05 04"));
-        QTRY_COMPARE_WITH_TIMEOUT(link->rx_frame.toHex(' '), hex("55 55 01 FB 05 04").toHex(' '), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->rx_frame.toHex(' '), hex("55 55 01 FB 05 04").toHex(' '), wait_bound_ms);
         QVERIFY(link->responses.isEmpty());
         peer->send(hex("04"));
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->responses.size(), 1, wait_bound_ms);
         QTest::qWait(50);
         QCOMPARE(link->responses, QList<QByteArray>{hex("01 FB")});
         QVERIFY(link->rx_frame.isEmpty());
@@ -291,15 +292,15 @@ private slots:
         start_link();
         ModalAnswerer answerer;
         peer->send(bad);
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, wait_bound_ms);
         QCOMPARE(answerer.titles, QStringList{"Error"});
         QCOMPARE(answerer.texts, QStringList{warning});
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), wait_bound_ms);
         QVERIFY(link->rx_frame.isEmpty());
         QVERIFY(link->responses.isEmpty());
 
         peer->send(hex("55 55 02 FE 04"));
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, wait_bound_ms);
         QCOMPARE(answerer.seen(), 1);
     }
 
@@ -320,15 +321,16 @@ private slots:
                 sent = true;
                 shown.start();
                 peer->send(hex("55 55 02 FE 04"));
-            } else if (link->port.bytesAvailable() > 0 || shown.elapsed() > 8000) {
+            } else if (link->port.bytesAvailable() > 0 || shown.elapsed() > wait_bound_ms) {
                 box->button(QMessageBox::Ok)->click();
             }
         });
         answerer.start(5);
         peer->send(hex("55 02 FD 04"));
-        QTRY_VERIFY_WITH_TIMEOUT(sent, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, 15000);
-        QVERIFY2(shown.elapsed() < 8000, "the frame never reached the port while the box was open");
+        QTRY_VERIFY_WITH_TIMEOUT(sent, wait_bound_ms);
+        // Past the box's own bound, so that a frame that never came is told as such.
+        QTRY_COMPARE_WITH_TIMEOUT(link->responses, QList<QByteArray>{hex("02")}, 2 * wait_bound_ms);
+        QVERIFY2(shown.elapsed() < wait_bound_ms, "the frame never reached the port while the box was open");
     }
 };
 

@@ -1,5 +1,8 @@
 #include "settings/buildinfo.h"
 
+#include "support/processstate.h"
+#include "support/waitbound.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -22,17 +25,23 @@ QString source_root()
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
 }
 
-// Runs the program in the folder; false when it cannot run or fails. Its
-// standard output, trimmed, goes to out.
+// Runs the program in the folder; false when it cannot run or fails, with
+// the command, how it ended and what it printed in failure. Its standard
+// output, trimmed, goes to out.
 bool run(const QString &program, const QStringList &arguments, const QString &folder, QString *out = nullptr,
-         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), QString *failure = nullptr)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const bool ended = process.waitForFinished(wait_bound_ms);
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (failure)
+            *failure = (QStringList{program} + arguments).join(QLatin1Char(' ')) + QLatin1Char(' ')
+                       + describe_process(process);
         return false;
+    }
     if (out)
         *out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     return true;
@@ -57,28 +66,54 @@ class TestBuildInfo : public QObject
 
 private:
     QTemporaryDir dir;
+    // Why the last write_stamp() gave no header.
+    QString stamp_failure;
 
     QString stamp_path() const { return dir.filePath(QStringLiteral("buildstamp.h")); }
 
     // Runs the stamp script on the folder, in the environment and behind the
-    // launcher's words when there are any; the header it wrote.
+    // launcher's words when there are any; the header it wrote, or nothing
+    // with the reason in stamp_failure.
     QString write_stamp(const QString &folder,
                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                         QStringList launcher = QStringList())
     {
+        stamp_failure.clear();
         const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
         const QString git_path = QStandardPaths::findExecutable(QStringLiteral("git"));
         launcher << cmake << QStringLiteral("-DSOURCE_DIR=") + folder << QStringLiteral("-DGIT_EXECUTABLE=") + git_path
                  << QStringLiteral("-DOUTPUT=") + stamp_path() << QStringLiteral("-P")
                  << source_root() + QStringLiteral("/cmake/buildstamp.cmake");
         const QString program = launcher.takeFirst();
-        if (!run(program, launcher, folder, nullptr, environment))
+        if (!run(program, launcher, folder, nullptr, environment, &stamp_failure))
             return QString();
         QFile file(stamp_path());
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            stamp_failure = QStringLiteral("cannot read %1: %2").arg(stamp_path(), file.errorString());
             return QString();
+        }
         return QString::fromUtf8(file.readAll());
     }
+
+    // The date that the stamp script writes on the clock of faketime's
+    // spec; nothing, with the reason in stamp_failure, where it cannot run.
+    QString date_on_faked_clock(const QString &spec)
+    {
+        const QString plain = dir.filePath(QStringLiteral("clocked"));
+        if (!QDir().mkpath(plain)) {
+            stamp_failure = QStringLiteral("cannot make ") + plain;
+            return QString();
+        }
+        QProcessEnvironment environment = utc_environment();
+        // Only the wall clock leaps: the waits for git go by the other one.
+        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        const QString date = stamped_date(write_stamp(plain, environment, {faketime(), QStringLiteral("-f"), spec}));
+        if (date.isEmpty() && stamp_failure.isEmpty())
+            stamp_failure = QStringLiteral("the stamp holds no date");
+        return date;
+    }
+
+    static QString faketime() { return QStandardPaths::findExecutable(QStringLiteral("faketime")); }
 
     static QString stamped_id(const QString &header)
     {
@@ -225,11 +260,8 @@ private slots:
 
     void script_reads_the_clock_once()
     {
-        const QString faketime = QStandardPaths::findExecutable(QStringLiteral("faketime"));
-        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() || faketime.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() || faketime().isEmpty())
             QSKIP("cmake or faketime is not installed");
-        const QString plain = dir.filePath(QStringLiteral("clocked"));
-        QVERIFY(QDir().mkpath(plain));
         // Every reading of this clock is a year, a month and a day or so later
         // than the one before, so a date put together from two readings is
         // none of the readings.
@@ -237,11 +269,10 @@ private slots:
         const qint64 step = 398 * 24 * 3600;
         const QString clock = QLatin1Char('@') + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                               + QStringLiteral(" i") + QString::number(step);
-        QProcessEnvironment environment = utc_environment();
-        // Only the wall clock leaps: the waits for git go by the other one.
-        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-        const QString date = stamped_date(write_stamp(plain, environment, {faketime, QStringLiteral("-f"), clock}));
-        QVERIFY2(!date.isEmpty(), qPrintable(clock));
+        // Where /dev/shm cannot be written, faketime says "sem_open:
+        // Permission denied" and runs nothing.
+        const QString date = date_on_faked_clock(clock);
+        QVERIFY2(!date.isEmpty(), qPrintable(stamp_failure));
         // CMake may read the clock for itself before the script does.
         QStringList readings;
         for (int i = 0; i < 64; ++i)
@@ -251,6 +282,20 @@ private slots:
                             + QStringLiteral(" and on")));
     }
 
+    // A faked clock that cannot run is told by how faketime ended and what
+    // it printed: here libfaketime cannot read the spec and names it.
+    void a_faked_clock_that_cannot_run_is_told()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() || faketime().isEmpty())
+            QSKIP("cmake or faketime is not installed");
+        const QString spec = QStringLiteral("not-a-clock");
+        QVERIFY(date_on_faked_clock(spec).isEmpty());
+        const QString printed = stamp_failure.section(QStringLiteral("; its standard error:\n"), 1);
+        QVERIFY2(stamp_failure.startsWith(faketime() + QLatin1Char(' ')), qPrintable(stamp_failure));
+        QVERIFY2(stamp_failure.contains(QStringLiteral(" exited with code ")), qPrintable(stamp_failure));
+        QVERIFY2(printed.contains(spec), qPrintable(stamp_failure));
+    }
+
     void script_leaves_an_unchanged_stamp_alone()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
@@ -258,7 +303,7 @@ private slots:
         const QString plain = dir.filePath(QStringLiteral("plain"));
         QVERIFY(QDir().mkpath(plain));
         const QString header = write_stamp(plain);
-        QVERIFY(!header.isEmpty());
+        QVERIFY2(!header.isEmpty(), qPrintable(stamp_failure));
         // An old time shows whether the second run wrote the file again.
         const QDateTime old_time = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
         {

@@ -4,6 +4,7 @@
 #include "support/locktaker.h"
 #include "support/runningprogram.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QCoreApplication>
 #include <QDir>

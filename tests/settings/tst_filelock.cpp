@@ -2,6 +2,7 @@
 
 #include "support/fsfaults.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,7 +225,7 @@ private slots:
         });
         QElapsedTimer waited;
         waited.start();
-        while (!done && waited.elapsed() < 5000)
+        while (!done && waited.elapsed() < wait_bound_ms)
             QThread::msleep(10);
         const bool hung = !done;
         if (hung) {

@@ -12,6 +12,7 @@
 #include "support/stationlogs.h"
 #include "support/testerline.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QFile>
@@ -424,7 +425,7 @@ private slots:
         QCOMPARE(station->ui->leLowVoltageCutoff->text(), QStringLiteral("20.5"));
         // The event log was closed before the switch to Configure Test.
         QCOMPARE(events(), before);
-        QTRY_COMPARE_WITH_TIMEOUT(link->commanded_state, int(Kelvane::Off), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->commanded_state, int(Kelvane::Off), wait_bound_ms);
     }
 
     void continuing_a_loaded_log_appends_a_charge_section()

@@ -11,6 +11,7 @@
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QtTest>
 #include <memory>
@@ -335,7 +336,7 @@ private slots:
         station->slot_blink(true);
         QCOMPARE(!station->ui->laLostCommunication->isHidden(), lost);
         if (reset) {
-            QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), resets_before + 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), resets_before + 1, wait_bound_ms);
             QCOMPARE(event_log_text().count(reset_event), 1);
             QVERIFY(event_log_text().contains(Clock::now().toString("yyyy-MM-dd hh:mm:ss ") + reset_event));
         } else {
@@ -370,7 +371,7 @@ private slots:
             station->slot_blink(second % 2 == 0);
             QCOMPARE(!station->ui->laLostCommunication->isHidden(), second > 2);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 3, wait_bound_ms);
         QCOMPARE(event_log_text().count(reset_event), 3);
         for (int second : {5, 10, 15}) {
             const QString stamp = silent_since.addSecs(second).toString("yyyy-MM-dd hh:mm:ss ");
@@ -389,7 +390,7 @@ private slots:
         QVERIFY(send_tester_line(*sim, *link, 1000));
         Clock::advance_ms(5000);
         station->slot_blink(false);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received.count(reset_sequence), 1, wait_bound_ms);
         QCOMPARE(station->event_log, nullptr);
     }
 
@@ -495,7 +496,7 @@ private slots:
         QCOMPARE(station->ui->laKelvaneStatus->maximumWidth(), QWIDGETSIZE_MAX);
 
         station->show();
-        QVERIFY(QTest::qWaitForWindowExposed(station.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(station.get(), wait_bound_ms));
         const int laid_out = station->ui->laKelvaneStatus->width();
         QVERIFY(laid_out > 100);
         station->slot_blink(true);

@@ -13,6 +13,7 @@
 #include "support/simulatedtester.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -297,7 +298,7 @@ private slots:
         station.reset();
         QVERIFY(!test_stations.contains(raw));
         // Off was sent before the tester object went.
-        QTRY_VERIFY_WITH_TIMEOUT(sim->received.endsWith('O'), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->received.endsWith('O'), wait_bound_ms);
     }
 
     // A closing station commands its tester Off, and the letter reaches it
@@ -321,7 +322,7 @@ private slots:
         QFETCH(char, letter);
         QFETCH(bool, line_waiting);
         station->switch_phase(phase, QStringLiteral("User clicked 'Start'."));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, letter, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, letter, wait_bound_ms);
         const QStringList data_log = data_lines();
         QSignalSpy measurements(link, &Kelvane::sig_measurement);
         // More than the pseudo-terminal holds: the Off letter queues behind it.
@@ -1044,7 +1045,7 @@ private slots:
             QVERIFY(line());
         QCOMPARE(station->phase(), int(TestStation::Discharging));
         QCOMPARE(link->commanded_state, int(Kelvane::Discharge));
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, wait_bound_ms);
         QVERIFY(answerer.texts.at(0).contains(QStringLiteral("/dev/full")));
         QCOMPARE(reasons(), QStringList({"User clicked 'Start'.", "max charge time reached, first cycle"}));
         QVERIFY(line());
@@ -1181,7 +1182,7 @@ private slots:
         sim->discharge_current_a = 36.0;
         sim->internal_resistance_ohm = 0.01;
         station->switch_phase(phase, QStringLiteral("User clicked 'Skip'"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, phase == TestStation::Discharging ? 'D' : 'C', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, phase == TestStation::Discharging ? 'D' : 'C', wait_bound_ms);
 
         // A discharge runs for two hours, a charge until it ends.
         int lines = 0;
@@ -1256,7 +1257,7 @@ private slots:
         auto discharging = [this] { return is_discharge_phase(station->phase()); };
 
         station->switch_phase(TestStation::Discharging, QStringLiteral("User clicked 'Skip'"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', wait_bound_ms);
         for (int i = 0; discharging() && i < 1000; ++i)
             QVERIFY(line(step_ms));
         QCOMPARE(station->phase(), int(TestStation::Charging));
@@ -1296,7 +1297,7 @@ private slots:
 
         station->write_log_header();
         station->switch_phase(TestStation::Charging, QStringLiteral("User clicked 'Start'."));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'C', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'C', wait_bound_ms);
 
         QList<LineRecord> records;
         QList<double> model_ah_at_cycle_start;  // the pack's own integral

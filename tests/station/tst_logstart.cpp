@@ -9,6 +9,7 @@
 #include "support/readonlypath.h"
 #include "support/stationdriver.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -454,11 +455,11 @@ private slots:
         QVERIFY(QFile::link(dir.path(), file(QStringLiteral("link"))));
         QProcess holder;
         holder.start(QStringLiteral(BT_LOG_HOLDER), {dir.path(), QStringLiteral("Pack A"), QStringLiteral("SN7")});
-        QVERIFY2(holder.waitForStarted(30000), qPrintable(holder.errorString()));
+        QVERIFY2(holder.waitForStarted(wait_bound_ms), qPrintable(holder.errorString()));
         const auto holder_says = [&holder](const QByteArray &line) {
             QElapsedTimer waited;
             waited.start();
-            while (!holder.canReadLine() && holder.state() == QProcess::Running && waited.elapsed() < 60000)
+            while (!holder.canReadLine() && holder.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
                 holder.waitForReadyRead(1000);
             return holder.readLine() == line + '\n';
         };
@@ -500,7 +501,7 @@ private slots:
         QCOMPARE(test_file_content(csv()), header + "1.0,24.00\n");
         QVERIFY(test_file_content(txt()).endsWith(" still running\n"));
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(holder.waitForFinished(wait_bound_ms));
         QCOMPARE(holder.exitCode(), 0);
 
         // Once that copy has ended, the log is free. (A failed open unloaded

@@ -5,6 +5,7 @@
 #include "support/modalanswerer.h"
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
+#include "support/waitbound.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,7 +301,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             station->write_charge_data_line(i, 25.0);
         station->log_event(QStringLiteral("still written"));
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, wait_bound_ms);
         QCOMPARE(answerer.titles.at(0), QStringLiteral("Error"));
         QVERIFY2(answerer.texts.at(0).contains(QStringLiteral("/dev/full")), qPrintable(answerer.texts.at(0)));
         QVERIFY(answerer.texts.at(0).contains(QStringLiteral("The test goes on")));
@@ -321,7 +322,7 @@ private slots:
         station->log_event(QStringLiteral("one"));
         station->log_event(QStringLiteral("two"));
         station->write_charge_data_line(1, 25.0);
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 1, wait_bound_ms);
         QVERIFY(answerer.texts.at(0).contains(QStringLiteral("/dev/full")));
         QCOMPARE(data_written(), QByteArray("1.0,25.00\n"));
 
@@ -330,7 +331,7 @@ private slots:
         station->event_log = new QFile(QStringLiteral("/dev/full"));
         QVERIFY(station->event_log->open(QIODevice::Append | QIODevice::Text));
         station->log_event(QStringLiteral("three"));
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), 2, wait_bound_ms);
     }
 
     void no_box_while_the_disk_takes_the_lines()

@@ -10,6 +10,7 @@
 #include "support/stationdriver.h"
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -423,8 +424,8 @@ private slots:
             choose_file(dialog, accept ? picked : QString());
         };
         QMetaObject::invokeMethod(station->ui->pbDirectory, "click", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), wait_bound_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), wait_bound_ms);
 
         QCOMPARE(title, QStringLiteral("Select Log File Directory"));
         QCOMPARE(opened_in, start);

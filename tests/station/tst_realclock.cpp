@@ -1,6 +1,8 @@
 #include "settings/clock.h"
 
+#include "support/processstate.h"
 #include "support/realtimedischarge.h"
+#include "support/waitbound.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,11 +38,12 @@ struct ChildRun
 };
 
 // Starts the helper under libfaketime, the wall clock stepped from the
-// timestamp file when stepped is set, the monotonic clocks left alone.
-void start_child(ChildRun &run, bool stepped)
+// timestamp file when stepped is set, the monotonic clocks left alone. The
+// file starts with the clock's offset.
+void start_child(ChildRun &run, bool stepped, const QByteArray &offset = "+0")
 {
     QFile stamp(run.stamp_file());
-    if (!run.dir.isValid() || !stamp.open(QIODevice::WriteOnly) || stamp.write("+0\n") != 3) {
+    if (!run.dir.isValid() || !stamp.open(QIODevice::WriteOnly) || stamp.write(offset + '\n') != offset.size() + 1) {
         run.failure = QStringLiteral("cannot write %1").arg(run.stamp_file());
         return;
     }
@@ -65,11 +68,10 @@ void finish_child(ChildRun &run)
 {
     if (!run.failure.isEmpty())
         return;
-    if (!run.process.waitForFinished(60000) || run.process.exitStatus() != QProcess::NormalExit
+    if (!run.process.waitForFinished(wait_bound_ms) || run.process.exitStatus() != QProcess::NormalExit
         || run.process.exitCode() != 0) {
+        run.failure = QStringLiteral("the helper under libfaketime ") + describe_process(run.process);
         run.process.kill();
-        run.failure = QStringLiteral("the helper failed (%1): %2")
-                          .arg(run.process.errorString(), QString::fromLocal8Bit(run.process.readAllStandardError()));
         return;
     }
     for (const QByteArray &line : run.process.readAllStandardOutput().split('\n')) {
@@ -136,6 +138,21 @@ private slots:
                                 .arg(lines.last().seconds).arg(least_s).arg(most_s)));
     }
 
+    // A faked clock that cannot run is told by how the helper ended and
+    // what libfaketime printed: here it cannot read the offset and names it.
+    void a_faked_clock_that_cannot_run_is_told()
+    {
+        QVERIFY2(QFileInfo(QStringLiteral(BT_FAKETIME_LIBRARY)).isFile(),
+                 "no libfaketime.so.1 at " BT_FAKETIME_LIBRARY ": install the package faketime and configure again");
+        ChildRun run;
+        start_child(run, false, "not-a-clock");
+        finish_child(run);
+        const QString printed = run.failure.section(QStringLiteral("; its standard error:\n"), 1);
+        QVERIFY2(run.failure.startsWith(QStringLiteral("the helper under libfaketime exited with code ")),
+                 qPrintable(run.failure));
+        QVERIFY2(printed.contains(QStringLiteral("not-a-clock")), qPrintable(run.failure));
+    }
+
     // The wall clock stepped an hour back and later on again (a time
     // synchronisation) under a running discharge leaves its amp-hours and its
     // time column as a run without a step has them. Only the system can step
@@ -159,8 +176,8 @@ private slots:
         const qint64 on_ms = wall_step_ms(stepped, QStringLiteral("wall_on"));
         QVERIFY2(std::abs(back_ms + hour_ms) < 60000 && std::abs(on_ms - hour_ms) < 60000,
                  qPrintable(QStringLiteral("the wall clock stepped by %1 ms and %2 ms instead of an hour back "
-                                           "and on: did libfaketime (package faketime) load?")
-                                .arg(back_ms).arg(on_ms)));
+                                           "and on: did libfaketime (package faketime) load? The helper %3")
+                                .arg(back_ms).arg(on_ms).arg(describe_process(stepped.process))));
         for (const QString &name : {QStringLiteral("wall_back"), QStringLiteral("wall_on")})
             QVERIFY2(std::abs(wall_step_ms(unstepped, name)) < 60000, qPrintable(name));
 

@@ -11,6 +11,7 @@
 #include "support/readonlypath.h"
 #include "support/stationenvironment.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,7 @@ bool run_tool(const QString &program, const QStringList &arguments, QByteArray *
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(wait_bound_ms) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return false;
     if (output)

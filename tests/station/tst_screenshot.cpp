@@ -11,6 +11,7 @@
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QDir>
 #include <QImage>
@@ -61,7 +62,7 @@ private slots:
         station->color_combo.setCurrentIndex(5);
 
         station->show();
-        QVERIFY(QTest::qWaitForWindowExposed(station.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(station.get(), wait_bound_ms));
         station->slot_blink(true);
 
         // Every message label, so that the picture shows all their texts.

@@ -13,6 +13,7 @@
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QDoubleValidator>
 #include <QPointer>
@@ -475,7 +476,7 @@ private slots:
         QVERIFY(send_tester_line(*sim, *link, 1000));
         // Charging, so that Off is a change the tester must be told.
         link->set_state(Kelvane::Charge);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'C', 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'C', wait_bound_ms);
         QVERIFY(open_fresh_logs(*station, environment->path("b.csv"), environment->path("b.txt")));
         station->start_new_cycle();
 
@@ -486,7 +487,7 @@ private slots:
         QVERIFY(watched.isNull());
         QVERIFY(!test_stations.contains(raw));
         // The byte can only have reached the tester while the port was open.
-        QTRY_COMPARE_WITH_TIMEOUT(sim->command_count('O'), offs_before + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->command_count('O'), offs_before + 1, wait_bound_ms);
         QCOMPARE(sim->received.right(1), QByteArray("O"));
     }
 

@@ -9,6 +9,7 @@
 #include "support/stationenvironment.h"
 #include "support/stationlogs.h"
 #include "support/testerline.h"
+#include "support/waitbound.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -105,8 +106,8 @@ private slots:
         sim->discharged_ah = discharged;
         QVERIFY(sim->link_as(port_name));
         Clock::advance_ms(Kelvane::reopen_every_s * 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->port.isOpen(), wait_bound_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->state_letter, 'D', wait_bound_ms);
         QVERIFY(run_lines_until(*sim, *link, [&] { return station->phase() == TestStation::Done; }, 10000, 2000));
         QCOMPARE(station->cycles.size(), 1);
         QVERIFY(station->current_cycle->amp_hours > 0.35);

@@ -1,5 +1,7 @@
 #include "locktaker.h"
 
+#include "waitbound.h"
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <signal.h>
@@ -13,20 +15,20 @@ bool LockTaker::start(const QString &program, const QString &lock_file, const Fi
     QStringList command = launcher;
     command << program << lock_file;
     process.start(command.takeFirst(), command);
-    return process.waitForStarted(30000) && line() == "ready";
+    return process.waitForStarted(wait_bound_ms) && line() == "ready";
 }
 
 void LockTaker::go()
 {
     process.write("\n");
-    process.waitForBytesWritten(30000);
+    process.waitForBytesWritten(wait_bound_ms);
 }
 
 QByteArray LockTaker::line()
 {
     QElapsedTimer waited;
     waited.start();
-    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < 60000)
+    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
         process.waitForReadyRead(1000);
     return process.readLine().trimmed();
 }
@@ -34,17 +36,18 @@ QByteArray LockTaker::line()
 bool LockTaker::finish()
 {
     process.closeWriteChannel();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(wait_bound_ms) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
 }
 
 qint64 ended_process_number()
 {
     QProcess ended;
     ended.start(QStringLiteral("true"), QStringList());
-    if (!ended.waitForStarted(30000))
+    if (!ended.waitForStarted(wait_bound_ms))
         return 0;
     const qint64 pid = ended.processId();
-    if (!ended.waitForFinished(30000) || ::kill(pid_t(pid), 0) == 0)
+    if (!ended.waitForFinished(wait_bound_ms) || ::kill(pid_t(pid), 0) == 0)
         return 0;
     return pid;
 }

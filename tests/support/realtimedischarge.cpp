@@ -2,18 +2,13 @@
 
 #include "simulatedtester.h"
 #include "stationlogs.h"
+#include "waitbound.h"
 
 #include "device/kelvane.h"
 #include "station/testcycle.h"
 #include "station/teststation.h"
 
 #include <QTest>
-
-namespace {
-
-constexpr int line_timeout_ms = 10000;
-
-} // namespace
 
 RealTimeDischarge::RealTimeDischarge(const QString &data_path, const QString &event_path)
 {
@@ -53,7 +48,7 @@ bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_lin
         return false;
     reference.start();
     sim->start_streaming(period_ms);
-    if (!QTest::qWaitFor([this] { return !arrival_ns.isEmpty(); }, line_timeout_ms)) {
+    if (!QTest::qWaitFor([this] { return !arrival_ns.isEmpty(); }, wait_bound_ms)) {
         error = QStringLiteral("no line came");
         return false;
     }
@@ -70,7 +65,7 @@ bool RealTimeDischarge::run(int lines, const std::function<void(int)> &after_lin
     switch_end_ns = reference.nsecsElapsed();
     lines_before = arrival_ns.size();
     for (int n = 1; n <= lines; ++n) {
-        if (!QTest::qWaitFor([&] { return discharge_lines() >= n; }, line_timeout_ms)) {
+        if (!QTest::qWaitFor([&] { return discharge_lines() >= n; }, wait_bound_ms)) {
             error = QStringLiteral("line %1 of the discharge did not come").arg(n);
             return false;
         }

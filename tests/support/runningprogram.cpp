@@ -1,19 +1,21 @@
 #include "runningprogram.h"
 
+#include "waitbound.h"
+
 #include <QElapsedTimer>
 
 RunningProgram::~RunningProgram()
 {
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished(30000);
+        process.waitForFinished(wait_bound_ms);
     }
 }
 
 bool RunningProgram::start()
 {
     process.start(QStringLiteral("sleep"), {QStringLiteral("300")});
-    return process.waitForStarted(30000);
+    return process.waitForStarted(wait_bound_ms);
 }
 
 bool RunningProgram::start_holding(const QString &path, Access access, bool flocked)
@@ -24,11 +26,11 @@ bool RunningProgram::start_holding(const QString &path, Access access, bool floc
                                .arg(access == Reading ? QStringLiteral("<") : QStringLiteral(">>"));
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path,
                                          flocked ? QStringLiteral("flock") : QStringLiteral("no")});
-    if (!process.waitForStarted(30000))
+    if (!process.waitForStarted(wait_bound_ms))
         return false;
     QElapsedTimer waited;
     waited.start();
-    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < 60000)
+    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
         process.waitForReadyRead(1000);
     return process.readLine() == "ready\n";
 }

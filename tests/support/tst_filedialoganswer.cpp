@@ -2,6 +2,7 @@
 #include "support/filenamefocus.h"
 #include "support/modalanswerer.h"
 #include "support/temporaryqtsettings.h"
+#include "support/waitbound.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,9 +194,9 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("child config")));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(child.waitForStarted(wait_bound_ms));
         child.closeWriteChannel();
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(wait_bound_ms));
         const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
         QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(output));
         const QString fault = QStringLiteral("file dialog 'Pick' did not take '%1': the dialog is still open")

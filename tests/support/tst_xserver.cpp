@@ -1,3 +1,4 @@
+#include "support/waitbound.h"
 #include "support/xserver.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ bool listened_on(const QString &path)
 
 // Sends the connection setup of a little-endian client without
 // authorisation; whether the server takes it (the first byte of its answer
-// is 1) within 10 s.
+// is 1) within the wait bound.
 bool setup_taken(int fd)
 {
     const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -51,7 +52,7 @@ bool setup_taken(int fd)
         return false;
     pollfd ready {fd, POLLIN, 0};
     char answer = 0;
-    return ::poll(&ready, 1, 10000) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == 1;
+    return ::poll(&ready, 1, wait_bound_ms) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == 1;
 }
 
 } // namespace
@@ -78,7 +79,7 @@ private slots:
         if (fd < 0)
             QSKIP("this Xvfb makes no socket in /tmp/.X11-unix");
         // The only set-up client comes and goes.
-        QCOMPARE(x.run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, 30000), 0);
+        QCOMPARE(x.run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}), 0);
         QTest::qWait(500);
         const bool taken = setup_taken(fd);
         ::close(fd);

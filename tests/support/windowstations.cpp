@@ -2,6 +2,7 @@
 
 #include "modalanswerer.h"
 #include "stationenvironment.h"
+#include "waitbound.h"
 #include "windowdriver.h"
 
 #include "app/mainwindow.h"
@@ -24,7 +25,7 @@ std::unique_ptr<MainWindow> new_chart_window(const StationEnvironment &environme
     window->refresh_timer.stop();
     window->blink_timer.stop();
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()) || answerer.seen() != 0)
+    if (!QTest::qWaitForWindowExposed(window.get(), wait_bound_ms) || answerer.seen() != 0)
         return nullptr;
     return window;
 }

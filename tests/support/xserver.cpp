@@ -9,9 +9,9 @@ XServer::~XServer()
     // it leaves it behind.
     if (server.state() != QProcess::NotRunning) {
         server.terminate();
-        if (!server.waitForFinished(5000)) {
+        if (!server.waitForFinished(wait_bound_ms)) {
             server.kill();
-            server.waitForFinished(5000);
+            server.waitForFinished(wait_bound_ms);
         }
     }
 }
@@ -60,7 +60,7 @@ QProcessEnvironment XServer::environment(QProcessEnvironment base) const
     return base;
 }
 
-int XServer::run(const QString &program, const QStringList &arguments, int timeout_ms, QString *out) const
+int XServer::run(const QString &program, const QStringList &arguments, QString *out, int timeout_ms) const
 {
     QProcess tool;
     QProcessEnvironment tool_environment = environment();
@@ -79,7 +79,7 @@ int XServer::run(const QString &program, const QStringList &arguments, int timeo
         return failed(QStringLiteral("did not start: ") + tool.errorString());
     if (!tool.waitForFinished(timeout_ms)) {
         tool.kill();
-        tool.waitForFinished(1000);
+        tool.waitForFinished(wait_bound_ms);
         return failed(QStringLiteral("killed after %1 ms").arg(timeout_ms));
     }
     if (out)

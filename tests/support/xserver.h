@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waitbound.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,7 +22,7 @@ public:
 
     static bool available();
     // False, with the reason in error(), when the server did not come up.
-    bool start(int timeout_ms = 10000);
+    bool start(int timeout_ms = wait_bound_ms);
     QString display() const { return display_name; }
     QString error() const { return failure; }
 
@@ -31,7 +33,8 @@ public:
     // Runs the tool on this display; its exit code, or -1 when it could not
     // start or was killed after timeout_ms. Standard output goes to out.
     // What a run that did not end with 0 printed is kept for last_tool_failure().
-    int run(const QString &program, const QStringList &arguments, int timeout_ms, QString *out = nullptr) const;
+    int run(const QString &program, const QStringList &arguments, QString *out = nullptr,
+            int timeout_ms = wait_bound_ms) const;
     // The command line, how it ended and its standard error, of the last
     // run that did not end with 0; empty when every run did.
     QString last_tool_failure() const { return tool_failure; }
