@@ -23,12 +23,13 @@ class QLockFile;
 // that no process of this computer is writing (nor holds the flock of), is
 // taken over.
 //
-// Nothing but its own copy ever removes a lock: a stale one is taken over
-// where it stands, by writing this copy's lines into that very file, under
-// its flock, or, where flock fails, under the guard "<name>.rmlock". On a slow
-// share a removal lands a while after it was asked for, maybe on a file made
-// meanwhile; so a guard, which a stale one's removal makes room for, counts as
-// held only once it has outlasted such a removal.
+// On a slow share a removal lands a while after it was asked for, maybe on a
+// file made meanwhile. So a stale lock is taken over where it stands, by
+// writing this copy's lines into that very file, under its flock or, where
+// flock fails, under the guard "<name>.rmlock"; only one that this user may
+// not write is removed, under the same, and made anew. A guard, which a stale
+// one's removal makes room for, counts as held only once it has outlasted
+// such a removal.
 class DirectoryLock
 {
 public:
