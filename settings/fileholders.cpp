@@ -96,8 +96,12 @@ Holding process_holds(qint64 pid, const FileId &file, const QByteArray &file_nam
 {
     const QByteArray process = "/proc/" + QByteArray::number(pid);
     DIR *descriptors = ::opendir((process + "/fd").constData());
-    if (!descriptors)
-        return errno == ENOENT || errno == ESRCH ? Holding::DoesNotHold : Holding::Hidden;
+    if (!descriptors) {
+        // An ended process that waits to be collected holds nothing, though
+        // its files may not be looked at (by a user other than root).
+        const int error = errno;
+        return error == ENOENT || error == ESRCH || !runs_a_program(pid) ? Holding::DoesNotHold : Holding::Hidden;
+    }
     Holding holding = Holding::DoesNotHold;
     while (holding == Holding::DoesNotHold) {
         errno = 0;

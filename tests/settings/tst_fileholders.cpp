@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Holding)
 
@@ -77,6 +80,32 @@ private slots:
         QCOMPARE(process_holds(gone, file, "kelvane.lock", false), Holding::DoesNotHold);
         QVERIFY(!runs_a_program(gone));
         QVERIFY(!another_process_writes(file, "kelvane.lock"));
+    }
+
+    // A process that has ended but that its parent has not collected yet
+    // holds nothing, though a user other than root may not look at it: the
+    // suite's own copies leave such processes about all the time.
+    void an_ended_process_left_uncollected_holds_nothing()
+    {
+        QTemporaryDir temp;
+        const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("kelvane.lock")));
+        QVERIFY(write_test_file(temp.filePath(QStringLiteral("kelvane.lock")), QByteArray()));
+        FileId file;
+        QVERIFY(file_id(path, file));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // It wrote the file, and ended.
+            ::open(path.constData(), O_WRONLY);
+            ::_exit(0);
+        }
+        siginfo_t info;
+        QCOMPARE(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+        const Holding holding = process_holds(child, file, "kelvane.lock", true);
+        const bool writes = another_process_writes(file, "kelvane.lock");
+        ::waitpid(child, nullptr, 0);
+        QCOMPARE(holding, Holding::DoesNotHold);
+        QVERIFY(!writes);
     }
 
     // This process's own files are its own business: a lock it is writing is
