@@ -97,8 +97,8 @@ Holding process_holds(qint64 pid, const FileId &file, const QByteArray &file_nam
     const QByteArray process = "/proc/" + QByteArray::number(pid);
     DIR *descriptors = ::opendir((process + "/fd").constData());
     if (!descriptors) {
-        // An ended process that waits to be collected holds nothing, though
-        // its files may not be looked at (by a user other than root).
+        // A process that is ending, or has ended and waits to be collected,
+        // holds nothing, though a user other than root may not look at it.
         const int error = errno;
         return error == ENOENT || error == ESRCH || !runs_a_program(pid) ? Holding::DoesNotHold : Holding::Hidden;
     }
@@ -141,10 +141,13 @@ bool runs_a_program(qint64 pid)
     const char state = fields.at(0).isEmpty() ? '\0' : fields.at(0).at(0);
     if (state == 'Z' || state == 'X')
         return false;
+    // A kernel thread, or a process on its way out (which a normal user may
+    // no longer look at).
+    constexpr quint64 exiting_flag = 0x00000004;        // PF_EXITING
     constexpr quint64 kernel_thread_flag = 0x00200000;  // PF_KTHREAD
     bool number = false;
     const quint64 flags = fields.at(6).toULongLong(&number);
-    return !(number && (flags & kernel_thread_flag));
+    return !(number && (flags & (kernel_thread_flag | exiting_flag)));
 }
 
 bool another_process_writes(const FileId &file, const QByteArray &file_name)

@@ -37,8 +37,8 @@ enum class Holding {
 Holding process_holds(qint64 pid, const FileId &file, const QByteArray &file_name, bool writers_only);
 
 // Whether the number is a running program's: not when nobody has it, when it
-// has ended and waits to be collected, or when it is a kernel thread. What
-// cannot be read counts as a program.
+// is ending or has ended and waits to be collected, or when it is a kernel
+// thread. What cannot be read counts as a program.
 bool runs_a_program(qint64 pid);
 
 // Whether a process other than this one holds the file open for writing, or
