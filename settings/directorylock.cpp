@@ -1,6 +1,7 @@
 #include "settings/directorylock.h"
 
 #include "settings/clock.h"
+#include "settings/filelock.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,22 +94,6 @@ bool of_an_earlier_boot(const LockInfo &info)
     return !info.boot_id.isEmpty() && !boot.isEmpty() && info.boot_id != boot;
 }
 
-enum class Flock { Taken, Held, Missing };
-
-// Tries the exclusive flock once, without waiting.
-Flock take_flock(int fd)
-{
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return Flock::Taken;
-    // Anything but "held" is a file system that gives no such lock: ENOLCK,
-    // EOPNOTSUPP, EINVAL, or EBADF from a share that wants write access.
-    return errno == EWOULDBLOCK ? Flock::Held : Flock::Missing;
-}
-
 // Closes the descriptor it holds unless taken from it.
 struct OpenFile
 {
@@ -155,11 +140,25 @@ bool write_all(int fd, const QByteArray &text)
     return true;
 }
 
+// Whether the path leads to the file now.
+bool named(const QByteArray &path, const FileId &file)
+{
+    FileId now;
+    return file_id(path, now) && now == file;
+}
+
 bool same_file(const QByteArray &path, int fd)
 {
-    FileId named;
     FileId open;
-    return file_id(path, named) && file_id(fd, open) && named == open;
+    return file_id(fd, open) && named(path, open);
+}
+
+// A file this copy made but could not write its lines into goes again,
+// unless another file has taken its name meanwhile.
+void remove_unwritten(const QByteArray &path, int fd)
+{
+    if (same_file(path, fd))
+        ::unlink(path.constData());
 }
 
 // An existing file, opened for writing where it may be: a share may give
@@ -259,9 +258,7 @@ DirectoryLock::Holder DirectoryLock::judge(const QByteArray &text, const FileId 
     if (of_an_earlier_boot(info) || info.pid == QCoreApplication::applicationPid())
         return Holder::Ended;
     // A running copy holds its file open; a program that has the number
-    // since does not.
-    if (!runs_a_program(info.pid))
-        return Holder::Ended;
+    // since does not, nor does a number that runs no program.
     return process_holds(info.pid, file, file_name, false) == Holding::DoesNotHold ? Holder::Ended : Holder::Running;
 }
 
@@ -308,7 +305,7 @@ DirectoryLock::Step DirectoryLock::try_once()
     OpenFile file(open_existing(native_name, writable));
     if (file.fd < 0)
         return errno == ENOENT ? Step::Again : Step::Held;
-    switch (take_flock(file.fd)) {
+    switch (try_flock(file.fd, LOCK_EX)) {
     case Flock::Held:
         // Its copy holds it, or a copy that is writing it or taking it over:
         // complete lines are a running copy's.
@@ -322,7 +319,7 @@ DirectoryLock::Step DirectoryLock::try_once()
     // Under its flock no other copy takes it over meanwhile, and nobody but
     // its copy removes it; it must still be the file of that name.
     FileId id;
-    if (!same_file(native_name, file.fd) || !file_id(file.fd, id))
+    if (!file_id(file.fd, id) || !named(native_name, id))
         return Step::Again;
     const Holder holder = judge(read_all(file.fd), id, base_name);
     return holder == Holder::Ended ? write_over(file.fd, writable, id) : step_for(holder);
@@ -334,16 +331,15 @@ DirectoryLock::Step DirectoryLock::settle_new(int made_fd)
     // The flock before the lines: a copy that finds the file empty and its
     // flock free, where it cannot see this one writing (from another
     // computer), takes it over. Copies looking at it hold it a moment only.
-    Flock flock = take_flock(file.fd);
+    Flock flock = try_flock(file.fd, LOCK_EX);
     for (int waits = 0; flock == Flock::Held && waits < flock_waits; ++waits) {
         wait_a_step();
-        flock = take_flock(file.fd);
+        flock = try_flock(file.fd, LOCK_EX);
     }
     if (flock == Flock::Held)
         return Step::Again;
     if (!write_all(file.fd, own_contents)) {
-        if (same_file(native_name, file.fd))
-            ::unlink(native_name.constData());
+        remove_unwritten(native_name, file.fd);
         return Step::CannotBeMade;
     }
     fd = file.fd;
@@ -405,8 +401,7 @@ DirectoryLock::Guard DirectoryLock::take_guard(int &guard_fd)
         guard_fd = ::open(guard_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (guard_fd >= 0) {
             if (!write_all(guard_fd, own_contents)) {
-                if (same_file(guard_name, guard_fd))
-                    ::unlink(guard_name.constData());
+                remove_unwritten(guard_name, guard_fd);
                 ::close(guard_fd);
                 guard_fd = -1;
                 return Guard::Failed;
@@ -440,8 +435,7 @@ void DirectoryLock::clear_stale_guard()
 
 bool DirectoryLock::remove_if_same(const QByteArray &path, const FileId &file)
 {
-    FileId now;
-    if (!file_id(path, now) || now != file)
+    if (!named(path, file))
         return false;
     const qint64 start = Clock::monotonic_ms();
     const bool removed = ::unlink(path.constData()) == 0;

@@ -1,6 +1,7 @@
 #include "settings/fileholders.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
 #include <limits>
 
@@ -28,18 +29,8 @@ FileId id_of(const struct stat &status)
 
 QByteArray small_file(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
-    QByteArray text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
-        if (count > 0)
-            text.append(buffer, int(count));
-    }
-    ::close(fd);
-    return text;
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What an entry of /proc/PID/fd leads to: its path, " (deleted)" once the

@@ -9,28 +9,26 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
 #ifdef Q_OS_UNIX
 // flock belongs to the open file description: a second open of the file, in
-// this process or another, conflicts with it; a lock that the file system
-// cannot give is no conflict.
-bool held_elsewhere(int fd, int operation)
+// this process or another, conflicts with it.
+Flock try_flock(int fd, int operation)
 {
     int result;
     do
         result = ::flock(fd, operation | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    return result != 0 && errno == EWOULDBLOCK;
+    if (result == 0)
+        return Flock::Taken;
+    return errno == EWOULDBLOCK ? Flock::Held : Flock::Missing;
 }
 #endif
-
-} // namespace
 
 bool lock_open_file(QFile &file)
 {
 #ifdef Q_OS_UNIX
-    return file.handle() < 0 || !held_elsewhere(file.handle(), LOCK_EX);
+    // A lock that the file system cannot give is no conflict.
+    return file.handle() < 0 || try_flock(file.handle(), LOCK_EX) != Flock::Held;
 #else
     Q_UNUSED(file);
     return true;
@@ -46,7 +44,7 @@ bool file_locked(const QString &file_name)
     // Non-blocking, so that a pipe of that name does not hang the look. A
     // shared lock is enough to see an exclusive one, and two looks at once
     // do not take each other for a holder.
-    const bool locked = held_elsewhere(fd, LOCK_SH);
+    const bool locked = try_flock(fd, LOCK_SH) == Flock::Held;
     ::close(fd);
     return locked;
 #else

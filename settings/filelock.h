@@ -15,3 +15,11 @@ bool lock_open_file(QFile &file);
 // Whether another holder has a lock on the file. False for a file that is
 // missing or cannot be opened to look.
 bool file_locked(const QString &file_name);
+
+#ifdef Q_OS_UNIX
+// What one try at a flock on the descriptor came to, without waiting:
+// Missing where the file system gives no such lock (ENOLCK, EOPNOTSUPP,
+// EINVAL, or EBADF from a share that wants write access).
+enum class Flock { Taken, Held, Missing };
+Flock try_flock(int fd, int operation);
+#endif

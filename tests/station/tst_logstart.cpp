@@ -6,13 +6,13 @@
 #include "support/fsfaults.h"
 #include "support/modalanswerer.h"
 #include "support/stationenvironment.h"
+#include "support/processstate.h"
 #include "support/readonlypath.h"
 #include "support/stationdriver.h"
 #include "support/testfiles.h"
 #include "support/waitbound.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -456,13 +456,7 @@ private slots:
         QProcess holder;
         holder.start(QStringLiteral(BT_LOG_HOLDER), {dir.path(), QStringLiteral("Pack A"), QStringLiteral("SN7")});
         QVERIFY2(holder.waitForStarted(wait_bound_ms), qPrintable(holder.errorString()));
-        const auto holder_says = [&holder](const QByteArray &line) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!holder.canReadLine() && holder.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
-                holder.waitForReadyRead(1000);
-            return holder.readLine() == line + '\n';
-        };
+        const auto holder_says = [&holder](const QByteArray &line) { return next_line(holder) == line + '\n'; };
         QVERIFY(holder_says("started"));
         const QByteArray header = test_file_content(csv());
         QCOMPARE(header, new_header);

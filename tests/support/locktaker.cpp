@@ -1,8 +1,8 @@
 #include "locktaker.h"
 
+#include "processstate.h"
 #include "waitbound.h"
 
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <signal.h>
 
@@ -26,11 +26,7 @@ void LockTaker::go()
 
 QByteArray LockTaker::line()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
-        process.waitForReadyRead(1000);
-    return process.readLine().trimmed();
+    return next_line(process).trimmed();
 }
 
 bool LockTaker::finish()

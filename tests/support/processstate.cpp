@@ -1,5 +1,8 @@
 #include "processstate.h"
 
+#include "waitbound.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
 
 QString describe_process(QProcess &process)
@@ -18,4 +21,13 @@ QString describe_process(QProcess &process)
     const QByteArray text = process.peek(1 << 20);
     process.setReadChannel(channel);
     return QStringLiteral("%1; its standard error:\n%2").arg(state, QString::fromLocal8Bit(text));
+}
+
+QByteArray next_line(QProcess &process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
+        process.waitForReadyRead(1000);
+    return process.readLine();
 }

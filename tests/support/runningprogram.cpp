@@ -1,8 +1,7 @@
 #include "runningprogram.h"
 
+#include "processstate.h"
 #include "waitbound.h"
-
-#include <QElapsedTimer>
 
 RunningProgram::~RunningProgram()
 {
@@ -28,9 +27,5 @@ bool RunningProgram::start_holding(const QString &path, Access access, bool floc
                                          flocked ? QStringLiteral("flock") : QStringLiteral("no")});
     if (!process.waitForStarted(wait_bound_ms))
         return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < wait_bound_ms)
-        process.waitForReadyRead(1000);
-    return process.readLine() == "ready\n";
+    return next_line(process) == "ready\n";
 }
